@@ -1,0 +1,79 @@
+// The machine beneath the text screen: what stands in for the PC's video memory, keyboard BIOS,
+// timer, speaker, printer port and process end. Everything above this interface writes the 2000
+// PC cells and reads BIOS keystrokes; it never learns which machine runs it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace textshow {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kVideoBytes = kScreenColumns * kScreenRows * 2;
+
+// A BIOS keystroke: the character code, and the keyboard scan code. Extended keys have
+// character 0 and their scan code (Up 0/72, F1 0/59, Alt+A 0/30).
+struct Keystroke {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+};
+
+// What the screen shows: the cells exactly as the PC lays them out (offset (row-1)*160 +
+// (col-1)*2, character byte first), the cursor, and the blink switch.
+struct VideoFrame {
+  std::array<uint8_t, kVideoBytes> cells{};
+  uint8_t cursorColumn = 1;  // screen coordinates, 1-based
+  uint8_t cursorRow = 1;
+  uint8_t cursorStartLine = 6;  // the BIOS cursor shape; start 14 with end 0 hides it
+  uint8_t cursorEndLine = 7;
+  bool blinkEnabled = true;  // false: attribute bit 7 is a light background
+
+  bool CursorVisible() const { return cursorStartLine <= cursorEndLine; }
+  uint8_t Char(int column, int row) const { return cells[Offset(column, row)]; }
+  uint8_t Attr(int column, int row) const { return cells[Offset(column, row) + 1]; }
+  static int Offset(int column, int row) { return (row - 1) * 160 + (column - 1) * 2; }
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // What the video BIOS reports when the program starts.
+  virtual uint8_t StartVideoMode() = 0;      // 7 monochrome, 3 colour text
+  virtual bool AnswersEgaVgaQueries() = 0;   // any of the three EGA/VGA queries answers
+  virtual uint8_t StartAttribute() = 0;      // the attribute under the cursor at start
+
+  // Makes the terminal show the frame now. Called before every wait for a key or for time, and
+  // before the process ends; a frame equal to the one shown costs nothing.
+  virtual void Present(const VideoFrame& frame) = 0;
+
+  // Console output as a stream. A machine whose screen has not been shown yet writes it where
+  // the command was typed (so a usage message appears in the user's own screen); otherwise the
+  // frames carry it and this does nothing.
+  virtual void ConsoleEcho(std::string_view bytes) = 0;
+
+  virtual Keystroke ReadKeystroke() = 0;    // blocks until a key arrives
+  virtual bool KeystrokeWaiting() = 0;      // consumes nothing
+  virtual void DiscardKeystrokes() = 0;     // empties the keyboard buffer
+  virtual void Wait(uint16_t milliseconds) = 0;  // keys typed meanwhile stay queued
+  virtual void Bell() = 0;
+
+  // True once after each Ctrl-Break (Ctrl-C or SIGINT on a terminal).
+  virtual bool TakeBreak() = 0;
+
+  // The printer "LPT1". Status is the BIOS status byte of interrupt 17h function 2.
+  virtual uint8_t PrinterStatus() = 0;
+  virtual bool PrinterOpen() = 0;  // false: the device cannot be opened
+  // Hands the bytes to the device at once; false when the device failed.
+  virtual bool PrinterWrite(const uint8_t* bytes, size_t count) = 0;
+  virtual bool PrinterClose() = 0;  // false: the device reported a failure at the end
+
+  // Ends the process. After a Ctrl-Break the terminal is given back first and then "^C" and a
+  // line end appear where the user's cursor stands.
+  [[noreturn]] virtual void Exit(int code, bool afterBreak) = 0;
+};
+
+}  // namespace textshow

@@ -1,0 +1,86 @@
+// The page on rows 2 to 24, the line scroll, and the key help and position on row 25.
+#include "viewer/renderer.h"
+
+#include <algorithm>
+
+#include "document/text_format.h"
+#include "viewer/program.h"
+
+namespace textshow {
+
+void DrawRow(Program& p, uint8_t row, bool up) {
+  Console& c = p.console;
+  ViewerState& vs = p.vs;
+  if (row == 2) c.CurrentAttr = p.colours.normal;
+  int column = 1;
+  if (vs.BottomLine + 1 > vs.LineCount && !up) {
+    // Below the end of the document.
+    WriteAt(c, 1, row, c.CurrentAttr, RepeatChar(' ', kScreenColumns));
+  } else {
+    // A line wider than the row is cut at column 80; codes beyond the cut still take effect.
+    while (vs.DrawPos <= vs.TextEnd && p.doc.At(vs.DrawPos) != kCR) {
+      const uint8_t b = p.doc.At(vs.DrawPos);
+      ++vs.DrawPos;
+      if (b == kTab) {
+        if (column <= kScreenColumns) {
+          WriteAt(c, static_cast<uint8_t>(column), row, c.CurrentAttr,
+                  RepeatChar(' ', static_cast<uint8_t>(std::min(8, kScreenColumns + 1 - column))));
+        }
+        column += 8;
+      } else if (b == LinkMark) {
+        while (vs.DrawPos <= vs.TextEnd && Digits(p.doc.At(vs.DrawPos))) ++vs.DrawPos;
+      } else if (AttrCodes(b)) {
+        c.CurrentAttr = AttrCodeOn(b) ? p.colours.highlight : p.colours.normal;
+      } else {
+        if (column <= kScreenColumns) {
+          const char ch = static_cast<char>(b);
+          WriteAt(c, static_cast<uint8_t>(column), row, c.CurrentAttr, std::string_view(&ch, 1));
+        }
+        ++column;
+      }
+    }
+    if (column <= kScreenColumns) {
+      WriteAt(c, static_cast<uint8_t>(column), row, c.CurrentAttr,
+              RepeatChar(' ', static_cast<uint8_t>(kScreenColumns + 1 - column)));
+    }
+    ++vs.DrawPos;  // over the CR
+  }
+  ++vs.BottomLine;
+}
+
+void DrawPage(Program& p) {
+  for (uint8_t row = 2; row <= 24; ++row) DrawRow(p, row, false);
+}
+
+void ScrollText(Program& p, ScrollDirection direction) {
+  Console& c = p.console;
+  SetWindow(c, 1, 2, 80, 24);
+  PutCursor(c, 1, 1);
+  if (direction == ScrollDirection::Up) {
+    DeleteRow(c);
+  } else {
+    InsertRow(c);
+  }
+  SetWindow(c, 1, 1, 80, 25);
+}
+
+void StatusLine(Program& p) {
+  static constexpr char kKeyHelp[] =
+      "                 \"F\"ind, \"R\"epeat, \x18/\x19, PgUp/PgDn, Hm/End, Esc to exit, L:  ";
+  static_assert(sizeof kKeyHelp - 1 == 76);
+  WriteAt(p.console, 1, 25, p.colours.status, kKeyHelp);
+  if (p.vs.PrinterAllowed || p.vs.FileAllowed) WriteAt(p.console, 9, 25, p.colours.status, "\"P\"rint, ");
+}
+
+void ShowPosition(Program& p) {
+  Console& c = p.console;
+  const uint8_t kept = c.CurrentAttr;
+  c.CurrentAttr = p.colours.status;
+  WriteAt(c, 1, 25, p.colours.status, p.vs.BottomLine >= p.vs.LineCount ? " End   " : " More..");
+  PutCursor(c, 76, 25);
+  ConsoleWrite(c, static_cast<long>(p.vs.BottomLine), 4);
+  WriteAt(c, 80, 25, p.colours.status, " ");
+  c.CurrentAttr = kept;
+}
+
+}  // namespace textshow

@@ -1,0 +1,125 @@
+// The scripted machine: keys from a list, a clock that jumps on waits, a bell counter, a
+// printer that records its bytes, and a process end that unwinds back to the test.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/block.h"
+#include "platform/machine.h"
+
+namespace textshow::test {
+
+// Thrown by Exit: the test catches the end of the process with its exit code.
+struct ScriptedExit {
+  int code;
+  bool afterBreak;
+};
+// Thrown when the program waits for a key that the script does not have.
+struct ScriptExhausted {};
+
+// Scan codes of the keys the tests press.
+namespace scan {
+inline constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
+                         PgDn = 81, Ins = 82, Del = 83, CtrlPgDn = 118, CtrlPgUp = 132, F1 = 59;
+}
+
+class ScriptedMachine : public Machine {
+ public:
+  // Script.
+  ScriptedMachine& Type(std::string_view text);  // plain keys, one per byte
+  ScriptedMachine& Key(uint8_t character, uint8_t scanCode = 0);
+  ScriptedMachine& Ext(uint8_t scanCode);  // an extended key: character 0
+  ScriptedMachine& Esc() { return Key(27, 1); }
+  ScriptedMachine& Enter() { return Key(13, 28); }
+  ScriptedMachine& Break();  // Ctrl-Break
+  // The next `polls` calls of KeystrokeWaiting answer false even though keys are queued: the
+  // keys after this point are typed while the program is busy.
+  ScriptedMachine& Pause(int polls);
+  size_t KeysLeft() const;
+
+  // Settings.
+  uint8_t videoMode = 3;
+  bool egaVga = true;
+  uint8_t startAttr = 0x07;
+  uint8_t printerStatus = 0x90;  // ready
+  bool printerOpens = true;
+  size_t printerFailAfter = SIZE_MAX;  // writes beyond this many bytes fail
+  bool printerCloseFails = false;
+
+  // Observations.
+  VideoFrame shown;                      // the frame presented last
+  std::vector<VideoFrame> atKeyReads;    // the frame presented at each key read
+  std::function<void(const VideoFrame&)> onKeyRead;
+  uint64_t clockMs = 0;
+  std::vector<uint16_t> waits;
+  int bells = 0;
+  std::string echoed;  // console output written before any frame was shown
+  std::vector<uint8_t> printed;
+  int printerOpenCount = 0;
+  bool printerIsOpen = false;
+  bool printerFailed = false;
+
+  // Machine.
+  uint8_t StartVideoMode() override { return videoMode; }
+  bool AnswersEgaVgaQueries() override { return egaVga; }
+  uint8_t StartAttribute() override { return startAttr; }
+  void Present(const VideoFrame& frame) override;
+  void ConsoleEcho(std::string_view bytes) override;
+  Keystroke ReadKeystroke() override;
+  bool KeystrokeWaiting() override;
+  void DiscardKeystrokes() override;
+  void Wait(uint16_t milliseconds) override;
+  void Bell() override { ++bells; }
+  bool TakeBreak() override;
+  uint8_t PrinterStatus() override { return printerStatus; }
+  bool PrinterOpen() override;
+  bool PrinterWrite(const uint8_t* bytes, size_t count) override;
+  bool PrinterClose() override;
+  [[noreturn]] void Exit(int code, bool afterBreak) override;
+
+ private:
+  struct Step {
+    Keystroke key;
+    bool isBreak = false;
+    int pausePolls = 0;  // a pause, not a key
+  };
+  std::deque<Step> script_;
+  bool breakPending_ = false;
+  bool presented_ = false;
+};
+
+// A document block for tests: the text padded with blanks to the capacity.
+class TestDocument {
+ public:
+  explicit TestDocument(std::string_view text, uint16_t capacity = 20000);
+  TestDocument& Colours(uint8_t status, uint8_t normal, uint8_t highlight);
+  TestDocument& StoredLength(uint16_t length);
+  const Document& doc() const { return doc_; }
+  operator const Document&() const { return doc_; }  // NOLINT
+
+ private:
+  std::vector<uint8_t> bytes_;
+  Document doc_;
+};
+
+// Row `row` of the frame as 80 characters (the raw bytes).
+std::string RowText(const VideoFrame& frame, int row);
+// The 25 rows, each cut of its trailing blanks, joined by "\n".
+std::string ScreenText(const VideoFrame& frame);
+
+struct RunResult {
+  int code = -1;       // the exit code; -1 when the script ran out first
+  bool afterBreak = false;
+  VideoFrame screen;   // the frame presented last
+};
+
+// Runs the whole viewer on the scripted machine until it ends or waits for a key the script
+// does not have.
+RunResult RunProgram(ScriptedMachine& machine, const Document& doc, std::string_view commandLine = "");
+
+}  // namespace textshow::test
