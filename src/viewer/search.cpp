@@ -1,9 +1,159 @@
+// Find and Repeat.
 #include "viewer/search.h"
 
+#include <algorithm>
+
+#include "document/text_format.h"
+#include "prompts/editor.h"
+#include "prompts/messages.h"
 #include "viewer/program.h"
+#include "viewer/renderer.h"
 
 namespace textshow {
+namespace {
 
-void FindText(Program&, FindCommand) {}
+constexpr uint8_t kFieldLength = 28;
+
+// The line of the occurrence stands on the 11th text row, unless it is one of the first ten.
+constexpr uint16_t kLinesAboveMatch = 10;
+
+// Past a link as the search sees it: the mark, the codes right after it and the digits after
+// those.
+uint32_t SkipLink(const Document& doc, uint32_t pos, uint32_t end) {
+  ++pos;
+  while (pos <= end && AttrCodes(doc.At(static_cast<uint16_t>(pos)))) ++pos;
+  while (pos <= end && Digits(doc.At(static_cast<uint16_t>(pos)))) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
+  const size_t length = pattern.size();
+  if (length == 0 || length > 255) return std::nullopt;
+  const auto* pat = reinterpret_cast<const uint8_t*>(pattern.data());
+
+  // Knuth-Morris-Pratt over the searched bytes, so that a match starting inside a failed
+  // partial match is still found (AAB in AAAB) without going back in the text.
+  uint8_t border[255];
+  border[0] = 0;
+  for (size_t i = 1, k = 0; i < length; ++i) {
+    while (k > 0 && pat[i] != pat[k]) k = border[k - 1];
+    if (pat[i] == pat[k]) ++k;
+    border[i] = static_cast<uint8_t>(k);
+  }
+
+  // The positions of the last searched bytes: an occurrence may have codes and links between
+  // its characters, so its first byte is found by counting back searched bytes.
+  uint16_t recent[256];
+  uint32_t seen = 0;
+
+  const Document& doc = p.doc;
+  const uint32_t end = p.vs.TextEnd;
+  size_t matched = 0;
+  uint32_t pos = std::max<uint32_t>(from, 1);
+  while (pos <= end) {
+    const uint8_t b = doc.At(static_cast<uint16_t>(pos));
+    if (AttrCodes(b)) {
+      ++pos;
+      continue;
+    }
+    if (b == LinkMark) {
+      pos = SkipLink(doc, pos, end);
+      continue;
+    }
+    const uint8_t ch = UpperCase(b);
+    while (matched > 0 && ch != pat[matched]) matched = border[matched - 1];
+    if (ch == pat[matched]) ++matched;
+    recent[seen++ & 255] = static_cast<uint16_t>(pos);
+    if (matched == length) return Occurrence{recent[(seen - length) & 255], static_cast<uint16_t>(pos)};
+    ++pos;
+  }
+  return std::nullopt;
+}
+
+void HighlightMatch(Program& p, Occurrence match, uint16_t MatchLine, uint16_t top, uint8_t MatchAttr) {
+  const Document& doc = p.doc;
+  const uint32_t end = p.vs.TextEnd;
+  const uint8_t row = static_cast<uint8_t>(2 + MatchLine - top);
+
+  // Columns as the renderer counts them: a tab 8, a code 0, LinkMark and the digits right
+  // behind it 0, anything else 1.
+  uint32_t walked = p.vs.LineStart[MatchLine];
+  int column = 1;
+  const auto columnOf = [&](uint32_t position) {
+    while (walked < position) {
+      const uint8_t b = doc.At(static_cast<uint16_t>(walked++));
+      if (b == kTab) {
+        column += 8;
+      } else if (b == LinkMark) {
+        while (walked <= end && Digits(doc.At(static_cast<uint16_t>(walked)))) ++walked;
+      } else if (!AttrCodes(b)) {
+        ++column;
+      }
+    }
+    return column;
+  };
+
+  uint32_t pos = match.first;
+  while (pos <= match.last) {
+    const uint8_t b = doc.At(static_cast<uint16_t>(pos));
+    if (AttrCodes(b)) {
+      ++pos;
+      continue;
+    }
+    if (b == LinkMark) {
+      pos = SkipLink(doc, pos, end);
+      continue;
+    }
+    const int at = columnOf(pos);
+    // A byte the renderer cut off at column 80 gets no overlay either.
+    if (at <= kScreenColumns) {
+      const char ch = static_cast<char>(b);
+      WriteAt(p.console, static_cast<uint8_t>(at), row, MatchAttr, std::string_view(&ch, 1));
+    }
+    ++pos;
+  }
+}
+
+void FindText(Program& p, FindCommand command) {
+  Console& c = p.console;
+  ViewerState& vs = p.vs;
+  if (command == FindCommand::Find) {
+    WriteAt(c, 1, 25, MakeAttr(14, 1), "Find: ");
+    p.SearchText = EditField(p, 7, 25, p.SearchText, kFieldLength, p.EditOk);
+    StatusLine(p);
+  }
+  // EditOk tells how the last input field was left, whichever it was.
+  if (p.SearchText.empty() || !p.EditOk) return;
+
+  ShortString pattern;
+  for (char ch : p.SearchText.view()) pattern.Append(static_cast<char>(UpperCase(static_cast<uint8_t>(ch))));
+
+  WriteAt(c, 1, 25, MakeAttr(15, 1), "Searching . . . ");
+  const uint32_t from =
+      command == FindCommand::Repeat && vs.MatchFound ? uint32_t{vs.LastMatchEnd} + 1 : uint32_t{vs.TextStart};
+  const std::optional<Occurrence> match = FindOccurrence(p, pattern, from);
+  StatusLine(p);
+  ShowPosition(p);
+  if (!match) {
+    ShowError(p, "    NOT FOUND  ");
+    return;
+  }
+
+  vs.LastMatchEnd = match->last;
+  vs.MatchFound = true;
+  // The greatest line whose start is at or before the occurrence.
+  const uint16_t* lines = vs.LineStart.data();
+  const uint16_t MatchLine = static_cast<uint16_t>(
+      std::max<ptrdiff_t>(std::upper_bound(lines + 1, lines + vs.LineCount + 1, match->first) - lines - 1, 1));
+  const uint16_t top = MatchLine > kLinesAboveMatch ? MatchLine - kLinesAboveMatch : 1;
+  vs.BottomLine = top - 1;
+  vs.DrawPos = vs.LineStart[top];
+  DrawPage(p);
+  ShowPosition(p);
+  const uint8_t MatchAttr = IsColourAdapter(c) ? MakeAttr(10, 1) : MakeAttr(0, 7);
+  HighlightMatch(p, *match, MatchLine, top, MatchAttr);
+}
 
 }  // namespace textshow
