@@ -1,0 +1,177 @@
+#include "platform/colour.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace textshow {
+namespace {
+
+// PC colour order (blue 1, red 4) against ANSI order (red 1, blue 4).
+constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+// The VGA text palette: brown is AA5500, not dark yellow.
+constexpr Rgb kVga[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+// The nearest colours of the xterm 256-colour cube and grey ramp to the VGA palette.
+constexpr uint8_t kVga256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
+bool NonEmpty(const char* s) { return s != nullptr && s[0] != '\0'; }
+
+class Params {
+ public:
+  explicit Params(char* out) : out_(out) {}
+  void Add(std::string_view text) {
+    if (count_++ > 0) Put(';');
+    for (char ch : text) Put(ch);
+  }
+  void AddNumber(unsigned n) {
+    char digits[4];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    if (count_++ > 0) Put(';');
+    while (k > 0) Put(digits[--k]);
+  }
+  // Continues the previous parameter with ";n" (the parts of 38;5;n and 38;2;r;g;b).
+  void More(unsigned n) {
+    const int saved = count_;
+    count_ = 1;
+    AddNumber(n);
+    count_ = saved;
+  }
+  int length() const { return length_; }
+  int count() const { return count_; }
+
+ private:
+  void Put(char ch) { out_[length_++] = ch; }
+  char* out_;
+  int length_ = 0;
+  int count_ = 0;
+};
+
+void AddColour(Params& p, uint8_t colour, bool background, ColourMode mode) {
+  if (colour == kDefaultColour) {
+    p.Add(background ? "49" : "39");
+    return;
+  }
+  switch (mode) {
+    case ColourMode::Mono:
+      return;
+    case ColourMode::Ansi16: {
+      const unsigned ansi = kPcToAnsi[colour & 7];
+      if (colour & 8) {
+        p.AddNumber((background ? 100 : 90) + ansi);
+      } else {
+        p.AddNumber((background ? 40 : 30) + ansi);
+      }
+      return;
+    }
+    case ColourMode::Palette256:
+      p.Add(background ? "48;5" : "38;5");
+      p.More(kVga256[colour]);
+      return;
+    case ColourMode::TrueColour:
+      p.Add(background ? "48;2" : "38;2");
+      p.More(kVga[colour].r);
+      p.More(kVga[colour].g);
+      p.More(kVga[colour].b);
+      return;
+  }
+}
+
+// The parameters that turn `from` into `to`; with `reset`, from a reset ("0") instead.
+void AddChanges(Params& p, Pen from, const Pen& to, ColourMode mode, bool reset) {
+  if (reset) {
+    p.Add("0");
+    from = Pen{};
+  }
+  if (from.bold != to.bold) p.Add(to.bold ? "1" : "22");
+  if (from.underline != to.underline) p.Add(to.underline ? "4" : "24");
+  if (from.blink != to.blink) p.Add(to.blink ? "5" : "25");
+  if (from.reverse != to.reverse) p.Add(to.reverse ? "7" : "27");
+  if (from.fg != to.fg) AddColour(p, to.fg, false, mode);
+  if (from.bg != to.bg) AddColour(p, to.bg, true, mode);
+}
+
+}  // namespace
+
+ColourMode ChooseColourMode(const char* textshowColors, const char* noColor, const char* colorTerm,
+                            const char* term) {
+  if (NonEmpty(textshowColors)) {
+    const std::string_view v = textshowColors;
+    if (v == "mono") return ColourMode::Mono;
+    if (v == "16") return ColourMode::Ansi16;
+    if (v == "256") return ColourMode::Palette256;
+    if (v == "truecolor") return ColourMode::TrueColour;
+  }
+  if (NonEmpty(noColor)) return ColourMode::Mono;
+  if (NonEmpty(colorTerm)) {
+    const std::string_view v = colorTerm;
+    if (v == "truecolor" || v == "24bit") return ColourMode::TrueColour;
+  }
+  if (NonEmpty(term) && std::string_view(term).find("256col") != std::string_view::npos) {
+    return ColourMode::Palette256;
+  }
+  return ColourMode::Ansi16;
+}
+
+Pen PenFor(uint8_t attribute, bool blinkEnabled, ColourMode mode, bool* hidden) {
+  Pen pen;
+  *hidden = false;
+  const uint8_t fg = attribute & 0x0F;
+  const uint8_t bg = (attribute >> 4) & 0x07;
+  const bool bit7 = (attribute & 0x80) != 0;
+  if (mode != ColourMode::Mono) {
+    pen.fg = fg;
+    pen.bg = static_cast<uint8_t>(bg | (bit7 && !blinkEnabled ? 8 : 0));
+    pen.blink = bit7 && blinkEnabled;
+    return pen;
+  }
+  // As a monochrome adapter shows it; bit 7 always blinks there.
+  if ((attribute & 0x77) == 0x00) {
+    *hidden = true;
+    return pen;
+  }
+  pen.bold = (attribute & 0x08) != 0;
+  pen.blink = bit7;
+  if (fg == 0 && bg == 7) {
+    pen.reverse = true;
+  } else if ((fg & 7) == 1 && bg == 0) {
+    pen.underline = true;
+  }
+  return pen;
+}
+
+int WriteSgrDelta(const Pen& from, const Pen& to, ColourMode mode, char* out) {
+  if (from == to) return 0;
+  char changed[kMaxSgrBytes];
+  char reset[kMaxSgrBytes];
+  Params a(changed + 2);
+  AddChanges(a, from, to, mode, false);
+  Params b(reset + 2);
+  AddChanges(b, from, to, mode, true);
+  const bool useReset = b.length() < a.length();
+  Params& p = useReset ? b : a;
+  char* text = useReset ? reset : changed;
+  if (useReset && b.count() == 1) {
+    std::memcpy(out, "\x1b[m", 3);  // "0" alone
+    return 3;
+  }
+  text[0] = '\x1b';
+  text[1] = '[';
+  text[p.length() + 2] = 'm';
+  const int n = p.length() + 3;
+  std::memcpy(out, text, n);
+  return n;
+}
+
+}  // namespace textshow

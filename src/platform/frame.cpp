@@ -1,0 +1,262 @@
+#include "platform/frame.h"
+
+#include <cstring>
+
+#include "platform/glyphs.h"
+
+namespace textshow {
+namespace {
+
+constexpr int kCells = kScreenColumns * kScreenRows;
+
+int Index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
+
+// A short escape sequence being put together.
+struct Seq {
+  char s[32];
+  int n = 0;
+  void Add(std::string_view text) {
+    std::memcpy(s + n, text.data(), text.size());
+    n += static_cast<int>(text.size());
+  }
+  void Number(int v) {
+    char digits[4];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (k > 0) s[n++] = digits[--k];
+  }
+  // CSI with an optional count (omitted when 1) and a final byte.
+  void Csi(int count, char final) {
+    Add("\x1b[");
+    if (count != 1) Number(count);
+    s[n++] = final;
+  }
+};
+
+constexpr int kNoMove = 1000;
+
+}  // namespace
+
+FrameWriter::FrameWriter(ColourMode mode, bool utf8, bool cursorShapes)
+    : mode_(mode), utf8_(utf8), cursorShapes_(cursorShapes) {
+  for (int blink = 0; blink < 2; ++blink) {
+    for (int a = 0; a < 256; ++a) {
+      bool hidden = false;
+      pens_[blink][a] = PenFor(static_cast<uint8_t>(a), blink != 0, mode, &hidden);
+      hidden_[a] = hidden;
+    }
+  }
+  front_.fill(kUnknownCell);
+  back_.fill(kUnknownCell);
+}
+
+void FrameWriter::Invalidate() {
+  invalid_ = true;
+  cursorShown_ = -1;
+  shapeSent_ = false;
+}
+
+uint32_t FrameWriter::CellKey(const VideoFrame& frame, int column, int row) const {
+  const uint8_t attr = frame.Attr(column, row);
+  const uint8_t ch = hidden_[attr] ? ' ' : frame.Char(column, row);
+  // Bit 7 reads differently with blinking on and off; the key tells them apart.
+  const uint32_t blink = (attr & 0x80) && frame.blinkEnabled ? 1 : 0;
+  return ch | (uint32_t{attr} << 8) | (blink << 16);
+}
+
+void FrameWriter::Put(std::string_view s) {
+  std::memcpy(buffer_.data() + length_, s.data(), s.size());
+  length_ += s.size();
+}
+
+void FrameWriter::SetPen(const Pen& pen) {
+  length_ += WriteSgrDelta(pen_, pen, mode_, buffer_.data() + length_);
+  pen_ = pen;
+}
+
+void FrameWriter::PutCell(uint32_t key, int row, int column) {
+  SetPen(pens_[(key >> 16) & 1][(key >> 8) & 0xFF]);
+  const uint8_t ch = key & 0xFF;
+  if (utf8_) {
+    Put(Utf8Glyph(ch));
+  } else {
+    PutChar(AsciiGlyph(ch));
+  }
+  front_[Index(row, column)] = key;
+  column_ = column == kScreenColumns ? 0 : column + 1;
+}
+
+void FrameWriter::MoveTo(int row, int column) {
+  if (row == row_ && column == column_) return;
+  // A few unchanged cells in the current pen cost less to write again than a move over them.
+  if (row == row_ && column_ != 0 && column > column_ && column - column_ <= 4) {
+    int bytes = 0;
+    bool same = true;
+    for (int c = column_; c < column && same; ++c) {
+      const uint32_t key = back_[Index(row, c)];
+      same = front_[Index(row, c)] == key && pens_[(key >> 16) & 1][(key >> 8) & 0xFF] == pen_;
+      bytes += utf8_ ? static_cast<int>(Utf8Glyph(key & 0xFF).size()) : 1;
+    }
+    const int moveBytes = column - column_ == 1 ? 3 : 4;  // ESC [ C, ESC [ n C
+    if (same && bytes <= moveBytes) {
+      while (column_ < column) PutCell(back_[Index(row, column_)], row, column_);
+      return;
+    }
+  }
+  WriteMove(row, column);
+}
+
+void FrameWriter::WriteMove(int row, int column) {
+  // Absolute: CUP, with the parts that are 1 left out.
+  Seq best;
+  best.Add("\x1b[");
+  if (row != 1 || column != 1) best.Number(row);
+  if (column != 1) {
+    best.Add(";");
+    best.Number(column);
+  }
+  best.Add("H");
+
+  // Relative: a vertical part that keeps the column, then a horizontal part. Inside a scroll
+  // region the relative vertical moves stop at its margins, so they are used only within it.
+  Seq vertical;
+  if (row != row_) {
+    const bool inRegion = row >= kTopTextRow && row <= kBottomTextRow && row_ >= kTopTextRow && row_ <= kBottomTextRow;
+    Seq absolute;
+    absolute.Csi(row, 'd');
+    if (!regionSet_ || inRegion) {
+      if (row == row_ + 1) {
+        vertical.Add("\n");
+      } else if (row == row_ - 1) {
+        vertical.Add("\x1bM");
+      } else if (row > row_) {
+        vertical.Csi(row - row_, 'B');
+      } else {
+        vertical.Csi(row_ - row, 'A');
+      }
+      if (absolute.n < vertical.n) vertical = absolute;
+    } else {
+      vertical = absolute;
+    }
+  }
+  Seq horizontal;
+  if (column != column_) {
+    horizontal.Csi(column, 'G');
+    Seq viaReturn;
+    viaReturn.Add("\r");
+    if (column > 1) viaReturn.Csi(column - 1, 'C');
+    if (viaReturn.n < horizontal.n) horizontal = viaReturn;
+    if (column_ != 0) {
+      Seq step;
+      if (column > column_) {
+        step.Csi(column - column_, 'C');
+      } else if (column_ - column <= 3) {
+        for (int i = column; i < column_; ++i) step.Add("\b");
+      } else {
+        step.Csi(column_ - column, 'D');
+      }
+      if (step.n < horizontal.n) horizontal = step;
+    }
+  }
+  if (vertical.n + horizontal.n < best.n) {
+    Put(std::string_view(vertical.s, vertical.n));
+    Put(std::string_view(horizontal.s, horizontal.n));
+  } else {
+    Put(std::string_view(best.s, best.n));
+  }
+  row_ = row;
+  column_ = column;
+}
+
+int FrameWriter::CountChanges(int fromRow, int toRow, int shift) const {
+  int changes = 0;
+  for (int row = fromRow; row <= toRow; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      changes += back_[Index(row, column)] != front_[Index(row + shift, column)];
+    }
+  }
+  return changes;
+}
+
+void FrameWriter::ScrollTextRows(bool up) {
+  if (!regionSet_) {
+    Put("\x1b[2;24r");  // also homes the cursor
+    regionSet_ = true;
+    row_ = 1;
+    column_ = 1;
+  }
+  const int keepColumn = column_ == 0 ? 1 : column_;
+  constexpr size_t rowBytes = kScreenColumns * sizeof(uint32_t);
+  if (up) {
+    // A line feed on the region's bottom margin scrolls the region up.
+    WriteMove(kBottomTextRow, keepColumn);
+    Put("\n");
+    std::memmove(&front_[Index(kTopTextRow, 1)], &front_[Index(kTopTextRow + 1, 1)], rowBytes * (kBottomTextRow - kTopTextRow));
+    std::fill_n(&front_[Index(kBottomTextRow, 1)], kScreenColumns, kUnknownCell);
+  } else {
+    // A reverse index on its top margin scrolls it down.
+    WriteMove(kTopTextRow, keepColumn);
+    Put("\x1bM");
+    std::memmove(&front_[Index(kTopTextRow + 1, 1)], &front_[Index(kTopTextRow, 1)], rowBytes * (kBottomTextRow - kTopTextRow));
+    std::fill_n(&front_[Index(kTopTextRow, 1)], kScreenColumns, kUnknownCell);
+  }
+}
+
+std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view prefix) {
+  length_ = 0;
+  Put(prefix.substr(0, 256));
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) back_[Index(row, column)] = CellKey(frame, column, row);
+  }
+  const bool cursorVisible = frame.CursorVisible();
+  if (!cursorVisible && cursorShown_ != 0) {
+    Put("\x1b[?25l");
+    cursorShown_ = 0;
+  }
+  if (invalid_) {
+    Put("\x1b[m\x1b[r\x1b[H\x1b[2J");
+    pen_ = Pen{};
+    regionSet_ = false;
+    row_ = column_ = 1;
+    front_.fill(kUnknownCell);
+    invalid_ = false;
+  } else {
+    // Scrolling pays when it saves more than the new row it leaves to draw.
+    constexpr int kRegionCells = kScreenColumns + 12;
+    const int unscrolled = CountChanges(kTopTextRow, kBottomTextRow, 0);
+    if (unscrolled > kRegionCells) {
+      if (CountChanges(kTopTextRow, kBottomTextRow - 1, 1) == 0) {
+        ScrollTextRows(true);
+      } else if (CountChanges(kTopTextRow + 1, kBottomTextRow, -1) == 0) {
+        ScrollTextRows(false);
+      }
+    }
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const uint32_t key = back_[Index(row, column)];
+      if (key == front_[Index(row, column)]) continue;
+      MoveTo(row, column);
+      PutCell(key, row, column);
+    }
+  }
+  if (cursorVisible) {
+    const int row = frame.cursorRow < 1 ? 1 : frame.cursorRow > kScreenRows ? kScreenRows : frame.cursorRow;
+    const int column = frame.cursorColumn < 1 ? 1 : frame.cursorColumn > kScreenColumns ? kScreenColumns : frame.cursorColumn;
+    MoveTo(row, column);
+    if (cursorShapes_ && !shapeSent_) {
+      Put("\x1b[3 q");  // a blinking underline, as the PC's
+      shapeSent_ = shapeEverSent_ = true;
+    }
+    if (cursorShown_ != 1) {
+      Put("\x1b[?25h");
+      cursorShown_ = 1;
+    }
+  }
+  return std::string_view(buffer_.data(), length_);
+}
+
+}  // namespace textshow
