@@ -1,13 +1,137 @@
-// Placeholder until the printer device is written: never ready.
 #include "platform/printer.h"
 
-namespace textshow {
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-PrinterDevice::PrinterDevice(const char* setting) : setting_(setting) {}
-PrinterDevice::~PrinterDevice() = default;
-uint8_t PrinterDevice::Status() { return 0x00; }
-bool PrinterDevice::Open() { return false; }
-bool PrinterDevice::Write(const uint8_t*, size_t) { return false; }
-bool PrinterDevice::Close() { return true; }
+namespace textshow {
+namespace {
+
+// O_NONBLOCK keeps the open from waiting for a FIFO's reader or a device; the writes may block
+// again, as a printer's do.
+int OpenForWriting(const char* path, int flags) {
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool ClearNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+PrinterDevice::PrinterDevice(const char* setting) : setting_(setting ? setting : kDefaultPath) {}
+
+PrinterDevice::~PrinterDevice() {
+  if (IsOpen()) Close();
+}
+
+uint8_t PrinterDevice::Status() {
+  if (IsCommand()) return access("/bin/sh", X_OK) == 0 ? kReadyStatus : kNotReadyStatus;
+  struct stat st;
+  if (stat(setting_, &st) != 0) return kNotReadyStatus;
+  if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) return kReadyStatus;
+  if (!S_ISCHR(st.st_mode)) return kNotReadyStatus;
+  const int fd = OpenForWriting(setting_, 0);
+  if (fd < 0) return kNotReadyStatus;
+  int lpStatus = 0;
+  const uint8_t status = ioctl(fd, LPGETSTATUS, &lpStatus) == 0 ? BiosPrinterStatus(lpStatus) : kReadyStatus;
+  close(fd);
+  return status;
+}
+
+bool PrinterDevice::Open() {
+  if (IsOpen()) return false;
+  failed_ = false;
+  regularFile_ = false;
+  if (IsCommand()) return StartCommand();
+  const int fd = OpenForWriting(setting_, O_APPEND);
+  if (fd < 0) return false;
+  struct stat st;
+  if (!ClearNonBlocking(fd) || fstat(fd, &st) != 0) {
+    close(fd);
+    return false;
+  }
+  regularFile_ = S_ISREG(st.st_mode);
+  fd_ = fd;
+  return true;
+}
+
+bool PrinterDevice::StartCommand() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return false;
+  }
+  if (pid == 0) {
+    // Its own process group, so that a Ctrl-C on the terminal reaches the viewer only, which
+    // then closes the pipe and waits. Standard output and error would write over the screen.
+    setpgid(0, 0);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dup2(ends[0], STDIN_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    execl("/bin/sh", "sh", "-c", setting_ + 1, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[0]);
+  fd_ = ends[1];
+  child_ = pid;
+  return true;
+}
+
+bool PrinterDevice::Write(const uint8_t* bytes, size_t count) {
+  if (!IsOpen()) return false;
+  while (count > 0) {
+    const ssize_t n = write(fd_, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // EPIPE from a command that has ended (SIGPIPE is ignored), EIO from a device gone.
+      failed_ = true;
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool PrinterDevice::Close() {
+  if (!IsOpen()) return false;
+  bool ok = !failed_;
+  // A file on a full disk may accept the writes and fail only here.
+  if (regularFile_ && fsync(fd_) != 0) ok = false;
+  if (close(fd_) != 0 && errno != EINTR) ok = false;
+  fd_ = -1;
+  if (child_ > 0) {
+    int status = 0;
+    pid_t done;
+    do {
+      done = waitpid(child_, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    if (done != child_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    child_ = -1;
+  }
+  return ok;
+}
 
 }  // namespace textshow

@@ -1,27 +1,50 @@
-// The printer "LPT1" on a POSIX system, named by TEXTSHOW_PRINTER (default /dev/lp0).
+// The printer "LPT1" on a POSIX system, named by TEXTSHOW_PRINTER (default /dev/lp0):
+// - a character device: ready by its LPGETSTATUS status, or, where it has none, when it opens;
+// - an existing regular file or FIFO: always ready, the output is appended to it;
+// - "|COMMAND": the output is piped into the command run by /bin/sh;
+// - a path that does not exist: never ready.
+// Nothing is opened in a way that can block: a FIFO without a reader cannot be opened.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 namespace textshow {
 
+// The BIOS status byte for a parallel port's status register (LPGETSTATUS): the register has
+// ERROR and ACK active low, the BIOS reports them the other way round.
+constexpr uint8_t BiosPrinterStatus(int lpStatus) { return static_cast<uint8_t>((lpStatus & 0xFF) ^ 0x48); }
+
 class PrinterDevice {
  public:
-  // setting: the value of TEXTSHOW_PRINTER, or null when it is unset.
+  static constexpr const char* kDefaultPath = "/dev/lp0";
+  static constexpr uint8_t kReadyStatus = 0x90;     // not busy, selected
+  static constexpr uint8_t kNotReadyStatus = 0x08;  // I/O error
+
+  // setting: the value of TEXTSHOW_PRINTER, or null when it is unset. It must outlive the device.
   explicit PrinterDevice(const char* setting);
-  ~PrinterDevice();
+  ~PrinterDevice();  // closes an open device, waiting for a command
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
 
   uint8_t Status();  // the BIOS status byte; ready exactly when (status & 0xB8) == 0x90
-  bool Open();
-  bool Write(const uint8_t* bytes, size_t count);
+  bool Open();       // false: the device cannot be opened (or is open already)
+  bool Write(const uint8_t* bytes, size_t count);  // all bytes, or false
+  // false when the close failed, a write had failed since the open, or the command did not end
+  // with status 0.
   bool Close();
+  bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  bool IsCommand() const { return setting_[0] == '|'; }
+  bool StartCommand();
+
   const char* setting_;
   int fd_ = -1;
+  pid_t child_ = -1;
+  bool failed_ = false;
+  bool regularFile_ = false;
 };
 
 }  // namespace textshow

@@ -1,0 +1,23 @@
+// The print job: the document text to the open PrintOutput, laid out in pages on the printer.
+#pragma once
+
+#include <cstdint>
+
+namespace textshow {
+
+struct Program;
+
+// Sends TextStart..TextEnd to the output that the dialog opened, and closes it on every way
+// out: the end, Esc, No at the pause question, a failed write.
+void PrintJob(Program& p);
+
+// The translation of one document byte, to the printer or to a file as ToFile says.
+void EmitChar(Program& p, uint8_t b);
+
+// The page number right-aligned in 73 columns, ".", and five empty lines.
+void PageHeader(Program& p, uint16_t PageNumber);
+
+// Lets the Ctrl-Break path close an output the dialog has opened.
+void ArmBreakCleanup(Program& p);
+
+}  // namespace textshow
