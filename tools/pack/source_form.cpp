@@ -1,0 +1,498 @@
+#include "pack/source_form.h"
+
+#include <cctype>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "document/text_format.h"
+#include "pack/cp437.h"
+#include "viewer/colour_schemes.h"
+
+namespace textshow::pack {
+namespace {
+
+constexpr std::string_view kHeaderDirective = "#!textshow";
+constexpr std::string_view kColourDirective = "#!colours";
+
+struct SourceLine {
+  int number = 0;
+  std::u32string chars;
+  bool readable = true;  // false after an encoding error, which has been told already
+};
+
+// One piece of a document line before the links are resolved.
+struct Piece {
+  enum Kind { kByte, kLink, kMark } kind = kByte;
+  uint8_t byte = 0;
+  std::string target;  // of a link: a line name or a line number
+  int column = 0;
+};
+
+std::string HexByte(uint8_t b) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string{digits[b >> 4], digits[b & 15]};
+}
+
+std::string CodePointName(char32_t c) {
+  std::string hex;
+  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) hex += "0123456789ABCDEF"[(c >> shift) & 15];
+  return "U+" + hex;
+}
+
+std::string Narrow(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) AppendUtf8(out, c);
+  return out;
+}
+
+bool IsName(const std::string& s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!Digits(static_cast<uint8_t>(c))) return false;
+  return true;
+}
+
+std::optional<uint8_t> ParseHexByte(std::string_view s) {
+  if (s.empty() || s.size() > 2) return {};
+  unsigned value = 0;
+  for (char c : s) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return {};
+    value = value * 16 + static_cast<unsigned>(d);
+  }
+  return static_cast<uint8_t>(value);
+}
+
+// Splits the file into lines and decodes UTF-8; a broken sequence is told with its column.
+std::vector<SourceLine> DecodeLines(const std::string& bytes, std::vector<Diagnostic>& out) {
+  std::vector<SourceLine> lines;
+  size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  int number = 1;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    size_t stop = end;
+    if (stop > at && bytes[stop - 1] == '\r') --stop;
+    SourceLine line;
+    line.number = number++;
+    for (size_t i = at; i < stop;) {
+      const uint8_t lead = static_cast<uint8_t>(bytes[i]);
+      const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+      char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+      bool good = length != 0 && i + length <= stop;
+      for (size_t k = 1; good && k < length; ++k) {
+        const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
+        good = (next & 0xC0) == 0x80;
+        c = (c << 6) | (next & 0x3F);
+      }
+      constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (good && (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) good = false;
+      if (!good) {
+        out.push_back({line.number, static_cast<int>(line.chars.size()) + 1, false, "this is not valid UTF-8"});
+        line.readable = false;
+        break;
+      }
+      line.chars += c;
+      i += length;
+    }
+    lines.push_back(std::move(line));
+    at = end + 1;
+  }
+  return lines;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::vector<Diagnostic>& out) : out_(out) {}
+
+  Document Read(const std::string& bytes) {
+    std::vector<SourceLine> lines = DecodeLines(bytes, out_);
+    size_t first = 0;
+    std::optional<TextLine> header;
+    for (; first < lines.size() && lines[first].chars.compare(0, 2, U"#!") == 0; ++first) {
+      if (!lines[first].readable) continue;
+      Directive(lines[first], header);
+    }
+    if (header) {
+      doc_.hasHeader = true;
+      doc_.lines.push_back(std::move(*header));
+    }
+
+    std::vector<std::vector<Piece>> pieces;
+    std::vector<int> numbers;
+    for (size_t n = first; n < lines.size(); ++n) {
+      pieces.push_back(lines[n].readable ? DocumentLine(lines[n], static_cast<int>(pieces.size()) + 1)
+                                         : std::vector<Piece>{});
+      numbers.push_back(lines[n].number);
+    }
+    if (pieces.empty() && !doc_.hasHeader) {
+      // Nothing at all still makes a document: one empty line.
+      pieces.emplace_back();
+      numbers.push_back(static_cast<int>(lines.size()) + 1);
+    }
+    const int lineCount = static_cast<int>(pieces.size());
+
+    for (size_t n = 0; n < pieces.size(); ++n) {
+      TextLine line;
+      line.fileLine = numbers[n];
+      const std::vector<Piece>& row = pieces[n];
+      for (size_t i = 0; i < row.size(); ++i) {
+        const Piece& piece = row[i];
+        if (piece.kind == Piece::kByte) {
+          line.bytes += static_cast<char>(piece.byte);
+          line.columns.push_back(piece.column);
+          continue;
+        }
+        line.bytes += static_cast<char>(LinkMark);
+        line.columns.push_back(piece.column);
+        if (piece.kind == Piece::kMark) continue;
+        const std::string digits = Resolve(piece, line.fileLine, lineCount);
+        for (char d : digits) {
+          line.bytes += d;
+          line.columns.push_back(piece.column);
+        }
+        if (i + 1 < row.size() && row[i + 1].kind == Piece::kByte && Digits(row[i + 1].byte))
+          Error(line.fileLine, row[i + 1].column,
+                "a digit right after a link would join its target; put something else between them");
+      }
+      doc_.lines.push_back(std::move(line));
+    }
+
+    if (!doc_.hasHeader) {
+      const TextLine& line = doc_.lines[0];
+      if (!line.bytes.empty() && HeaderFlags(static_cast<uint8_t>(line.bytes[0])))
+        Error(line.fileLine, line.columns[0],
+              std::string("the first line begins with \"") + line.bytes[0] +
+                  "\", which the viewer would take for a header line; add a header directive first "
+                  "(for example \"#!textshow #\" for no title) or begin the line otherwise");
+    }
+    return std::move(doc_);
+  }
+
+ private:
+  void Error(int line, int column, std::string message) { out_.push_back({line, column, false, std::move(message)}); }
+  void Warning(int line, int column, std::string message) { out_.push_back({line, column, true, std::move(message)}); }
+
+  void Directive(const SourceLine& line, std::optional<TextLine>& header) {
+    const std::u32string& s = line.chars;
+    auto startsWith = [&](std::string_view word) {
+      if (s.size() < word.size()) return false;
+      for (size_t i = 0; i < word.size(); ++i)
+        if (s[i] != static_cast<char32_t>(word[i])) return false;
+      return s.size() == word.size() || s[word.size()] == U' ';
+    };
+    if (startsWith(kHeaderDirective)) {
+      if (header) return Error(line.number, 1, "a second header directive; a document has one header line");
+      const size_t flagAt = kHeaderDirective.size() + 1;
+      if (s.size() <= flagAt || !(s[flagAt] == U'#' || s[flagAt] == U'f' || s[flagAt] == U'p'))
+        return Error(line.number, static_cast<int>(flagAt) + 1,
+                     "the header directive needs a flag: # (no printing), f (printer or file) or p (printer only)");
+      if (s.size() > flagAt + 1 && s[flagAt + 1] != U' ')
+        return Error(line.number, static_cast<int>(flagAt) + 2, "a blank must stand between the flag and the title");
+      TextLine title;
+      title.fileLine = line.number;
+      title.bytes += static_cast<char>(s[flagAt]);
+      title.columns.push_back(static_cast<int>(flagAt) + 1);
+      if (s.size() > flagAt + 2) Title(line, flagAt + 2, title);
+      header = std::move(title);
+      return;
+    }
+    if (startsWith(kColourDirective)) {
+      if (doc_.colours) return Error(line.number, 1, "a second colours directive");
+      std::vector<std::pair<std::string, int>> words;
+      for (size_t i = kColourDirective.size(); i < s.size();) {
+        if (s[i] == U' ') {
+          ++i;
+          continue;
+        }
+        const size_t start = i;
+        while (i < s.size() && s[i] != U' ') ++i;
+        words.push_back({Narrow(s.substr(start, i - start)), static_cast<int>(start) + 1});
+      }
+      if (words.size() == 2 && words[0].first == "scheme") {
+        const std::string& n = words[1].first;
+        if (!AllDigits(n) || n.size() > 2 || std::stoi(n) > 18)
+          return Error(line.number, words[1].second, "a colour scheme is a number from 0 to 18");
+        const ColourSet& scheme = ColourSchemes[static_cast<size_t>(std::stoi(n))];
+        doc_.colours = Colours{scheme.normal, scheme.highlight, scheme.status};
+        return;
+      }
+      if (words.size() != 3)
+        return Error(line.number, 1,
+                     "the colours directive takes three hex bytes, normal, highlight and status "
+                     "(\"#!colours 07 0E 70\"), or \"scheme N\" with N from 0 to 18");
+      uint8_t value[3];
+      for (size_t k = 0; k < 3; ++k) {
+        const std::optional<uint8_t> b = ParseHexByte(words[k].first);
+        if (!b) return Error(line.number, words[k].second, "\"" + words[k].first + "\" is not a hex byte (00 to FF)");
+        value[k] = *b;
+      }
+      doc_.colours = Colours{value[0], value[1], value[2]};
+      return;
+    }
+    size_t end = 0;
+    while (end < s.size() && s[end] != U' ') ++end;
+    Error(line.number, 1,
+          "unknown directive \"" + Narrow(s.substr(0, end)) +
+              "\"; the directives are #!textshow and #!colours (a first document line that begins with "
+              "\"#!\" is written {x23}!)");
+  }
+
+  // A character typed as itself, as its byte; told when it has none.
+  std::optional<uint8_t> Character(const SourceLine& line, size_t i) {
+    const char32_t c = line.chars[i];
+    const int column = static_cast<int>(i) + 1;
+    if (c == U'\t') return kTab;
+    if (c == U'\r') return Error(line.number, column, "a CR inside a line; lines end with LF or CR LF"), std::nullopt;
+    if (c < 0x20 || c == 0x7F) {
+      const uint8_t b = static_cast<uint8_t>(c);
+      return Error(line.number, column,
+                   "the control character " + CodePointName(c) + " cannot stand as itself; write {x" + HexByte(b) +
+                       "}" + (b != 0 ? " or its glyph " + GlyphOf(b) : std::string())),
+             std::nullopt;
+    }
+    const int b = ByteForCodePoint(c);
+    if (b < 0) {
+      std::string shown;
+      AppendUtf8(shown, c);
+      return Error(line.number, column, CodePointName(c) + " \"" + shown + "\" is not in code page 437"), std::nullopt;
+    }
+    return static_cast<uint8_t>(b);
+  }
+
+  // The markup that starts at the "{" at i; sets i past it. Returns its text, or nothing after an
+  // error.
+  std::optional<std::string> Markup(const SourceLine& line, size_t& i) {
+    const size_t close = line.chars.find(U'}', i + 1);
+    if (close == std::u32string::npos) {
+      Error(line.number, static_cast<int>(i) + 1, "a { with no } after it; write {{ for a literal {");
+      i = line.chars.size();
+      return {};
+    }
+    const std::string inner = Narrow(line.chars.substr(i + 1, close - i - 1));
+    i = close + 1;
+    return inner;
+  }
+
+  void Title(const SourceLine& line, size_t from, TextLine& title) {
+    const std::u32string& s = line.chars;
+    for (size_t i = from; i < s.size();) {
+      const int column = static_cast<int>(i) + 1;
+      std::optional<uint8_t> b;
+      if (s[i] == U'{' && i + 1 < s.size() && s[i + 1] == U'{') {
+        b = '{';
+        i += 2;
+      } else if (s[i] == U'{') {
+        const std::optional<std::string> inner = Markup(line, i);
+        if (!inner) return;
+        if (inner->size() == 3 && (*inner)[0] == 'x') {
+          b = ByteValue(line.number, column, *inner);
+        } else {
+          Error(line.number, column,
+                "markup has no meaning in the title, which shows every byte as its glyph; write {{ for a literal {");
+        }
+      } else {
+        b = Character(line, i);
+        if (b == kTab && s[i] != U'\t')
+          Warning(line.number, column, "\xE2\x97\x8B is byte 09h, a tab: it shows as 8 blanks");
+        ++i;
+      }
+      if (b) {
+        title.bytes += static_cast<char>(*b);
+        title.columns.push_back(column);
+      }
+    }
+  }
+
+  std::optional<uint8_t> ByteValue(int line, int column, const std::string& inner) {
+    const std::optional<uint8_t> b = ParseHexByte(std::string_view(inner).substr(1));
+    if (!b) return Error(line, column, "{x..} takes two hex digits, for example {x0F}"), std::nullopt;
+    if (*b == kCR) return Error(line, column, "{x0D} is the line end; begin a new line instead"), std::nullopt;
+    return b;
+  }
+
+  std::vector<Piece> DocumentLine(const SourceLine& line, int lineNumber) {
+    std::vector<Piece> pieces;
+    const std::u32string& s = line.chars;
+    for (size_t i = 0; i < s.size();) {
+      const int column = static_cast<int>(i) + 1;
+      if (s[i] == U'{' && i + 1 < s.size() && s[i + 1] == U'{') {
+        pieces.push_back({Piece::kByte, '{', {}, column});
+        i += 2;
+        continue;
+      }
+      if (s[i] == U'{') {
+        const std::optional<std::string> inner = Markup(line, i);
+        if (!inner) break;
+        Tag(*inner, line.number, column, lineNumber, pieces);
+        continue;
+      }
+      const std::optional<uint8_t> b = Character(line, i);
+      if (b) {
+        if (s[i] != U'\t') GlyphWarning(*b, line.number, column);
+        pieces.push_back({Piece::kByte, *b, {}, column});
+      }
+      ++i;
+    }
+    return pieces;
+  }
+
+  // A code typed as its glyph does not show as that glyph in a document line.
+  void GlyphWarning(uint8_t b, int line, int column) {
+    static const std::map<uint8_t, std::string> kAsMarkup = {{3, "{u}"},  {4, "{/u}"}, {6, "{b}"},
+                                                             {5, "{/b}"}, {16, "{i}"}, {17, "{/i}"}};
+    const std::string glyph = GlyphOf(b);
+    if (AttrCodes(b))
+      Warning(line, column,
+              glyph + " is byte " + HexByte(b) + "h, an attribute code, which the screen does not show; it acts as " +
+                  kAsMarkup.at(b));
+    else if (b == LinkMark)
+      Warning(line, column, glyph + " is byte 0Fh, the link mark, which the screen does not show; it acts as {>}");
+    else if (b == kTab)
+      Warning(line, column, glyph + " is byte 09h, a tab: it shows as 8 blanks");
+  }
+
+  void Tag(const std::string& inner, int line, int column, int lineNumber, std::vector<Piece>& pieces) {
+    static const std::map<std::string, uint8_t> kCodes = {{"u", 3},  {"/u", 4}, {"b", 6},
+                                                          {"/b", 5}, {"i", 16}, {"/i", 17}};
+    if (const auto code = kCodes.find(inner); code != kCodes.end()) {
+      pieces.push_back({Piece::kByte, code->second, {}, column});
+    } else if (inner.size() == 3 && inner[0] == 'x') {
+      if (const std::optional<uint8_t> b = ByteValue(line, column, inner)) pieces.push_back({Piece::kByte, *b, {}, column});
+    } else if (inner == ">") {
+      pieces.push_back({Piece::kMark, 0, {}, column});
+    } else if (inner[0] == '>') {
+      const std::string target = inner.substr(1);
+      if (!AllDigits(target) && !IsName(target))
+        return Error(line, column, "\"" + target + "\" is neither a line number nor a name");
+      pieces.push_back({Piece::kLink, 0, target, column});
+    } else if (inner[0] == '@') {
+      const std::string name = inner.substr(1);
+      if (!IsName(name))
+        return Error(line, column,
+                     "\"" + name + "\" is no name: a name begins with a letter or _ and goes on with letters, "
+                     "digits, _, - and .");
+      const auto [it, added] = names_.emplace(name, std::pair{lineNumber, line});
+      if (!added)
+        Error(line, column,
+              "the name \"" + name + "\" is already given to line " + std::to_string(it->second.second));
+    } else {
+      Error(line, column,
+            "unknown markup {" + inner + "}; write {{ for a literal {");
+    }
+  }
+
+  std::string Resolve(const Piece& link, int line, int lineCount) {
+    if (!AllDigits(link.target)) {
+      const auto it = names_.find(link.target);
+      if (it == names_.end()) return Error(line, link.column, "no line is named \"" + link.target + "\""), "";
+      return std::to_string(it->second.first);
+    }
+    if (link.target.size() > 4)
+      return Error(line, link.column, "a link target has at most 4 digits; the viewer reads no more"), "";
+    const int target = std::stoi(link.target);
+    if (target < 1 || target > lineCount)
+      return Error(line, link.column,
+                   "there is no line " + std::to_string(target) + "; the document has " + std::to_string(lineCount) +
+                       (lineCount == 1 ? " line" : " lines")),
+             "";
+    return link.target;
+  }
+
+  std::vector<Diagnostic>& out_;
+  Document doc_;
+  std::map<std::string, std::pair<int, int>> names_;  // name: document line, file line
+};
+
+std::string EncodeTitle(std::string_view title) {
+  std::string out;
+  for (char ch : title) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    if (b == '{') out += "{{";
+    else if (b == 0) out += "{x00}";
+    else if (b == kTab) out += '\t';
+    else out += GlyphOf(b);
+  }
+  return out;
+}
+
+std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(line[i]);
+    switch (b) {
+      case 3: out += "{u}"; continue;
+      case 4: out += "{/u}"; continue;
+      case 6: out += "{b}"; continue;
+      case 5: out += "{/b}"; continue;
+      case 16: out += "{i}"; continue;
+      case 17: out += "{/i}"; continue;
+      case 0: out += "{x00}"; continue;
+      case '{': out += "{{"; continue;
+      case kTab: out += '\t'; continue;
+      default: break;
+    }
+    if (b == LinkMark) {
+      size_t end = i + 1;
+      while (end < line.size() && Digits(static_cast<uint8_t>(line[end]))) ++end;
+      const std::string_view digits = line.substr(i + 1, end - i - 1);
+      const int target = digits.empty() || digits.size() > 4 ? 0 : std::stoi(std::string(digits));
+      if (target >= 1 && target <= lineCount) {
+        out += "{>" + std::string(digits) + "}";
+        i = end - 1;
+      } else {
+        // Not a link the source form checks: the mark alone, its digits as text.
+        out += "{>}";
+      }
+      continue;
+    }
+    if (i == 0 && firstLine && b == '#') {
+      out += "{x23}";  // would be read as a directive
+      continue;
+    }
+    out += GlyphOf(b);
+  }
+  return out;
+}
+
+}  // namespace
+
+Document ReadSource(const std::string& bytes, std::vector<Diagnostic>& diagnostics) {
+  return Reader(diagnostics).Read(bytes);
+}
+
+std::string WriteSource(const std::string& text, const Colours& colours) {
+  std::string out;
+  size_t pos = 0;
+  if (!text.empty() && HeaderFlags(static_cast<uint8_t>(text[0]))) {
+    size_t cr = text.find(static_cast<char>(kCR));
+    if (cr == std::string::npos) cr = text.size();
+    out += std::string(kHeaderDirective) + " " + text[0];
+    if (cr > 1) out += " " + EncodeTitle(std::string_view(text).substr(1, cr - 1));
+    out += "\n";
+    pos = cr + 1;
+  }
+  out += std::string(kColourDirective) + " " + HexByte(colours.normal) + " " + HexByte(colours.highlight) + " " +
+         HexByte(colours.status) + "\n";
+
+  std::vector<std::string_view> lines;
+  while (pos < text.size()) {
+    size_t cr = text.find(static_cast<char>(kCR), pos);
+    if (cr == std::string::npos) cr = text.size();
+    lines.push_back(std::string_view(text).substr(pos, cr - pos));
+    pos = cr + 1;
+  }
+  for (size_t n = 0; n < lines.size(); ++n)
+    out += EncodeLine(lines[n], static_cast<int>(lines.size()), n == 0) + "\n";
+  return out;
+}
+
+}  // namespace textshow::pack

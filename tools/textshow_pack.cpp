@@ -1,0 +1,283 @@
+// textshow-pack: writes a document into a copy of a textshow program, or takes it back out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/text_format.h"
+#include "pack/document.h"
+#include "pack/program_file.h"
+#include "pack/source_form.h"
+#include "viewer/colour_schemes.h"
+
+#ifndef TEXTSHOW_VERSION
+#define TEXTSHOW_VERSION "unknown"
+#endif
+
+namespace textshow::pack {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: textshow-pack [OPTIONS] DOCUMENT OUTPUT\n"
+    "       textshow-pack --extract [--source] PROGRAM [FILE]\n";
+
+constexpr const char* kHelp =
+    "Writes DOCUMENT into a copy of a textshow program and saves it as OUTPUT, a program that\n"
+    "shows the document. The program read is never changed; OUTPUT is written whole or not at\n"
+    "all, and is executable.\n"
+    "\n"
+    "Options:\n"
+    "  -p, --program PROGRAM  the program to copy: textshow (20000 bytes of text, the default,\n"
+    "                         found beside textshow-pack), textshow-10k (10000 bytes), or any\n"
+    "                         program made by textshow-pack, whose document is replaced. A name\n"
+    "                         without a / that is not in the current folder is looked for\n"
+    "                         beside textshow-pack.\n"
+    "  -c, --colours N,H,S    the normal, highlight and status colours as hex bytes, for\n"
+    "                         example 07,0E,70 (background in the high digit, foreground in\n"
+    "                         the low one)\n"
+    "  -s, --scheme N         the colours of the viewer's colour scheme N, 0 to 18\n"
+    "                         Without either, a source's #!colours, else the program's own.\n"
+    "      --source           read DOCUMENT in the source form (the default for *.tsrc)\n"
+    "      --raw              read DOCUMENT in the raw form (the default otherwise)\n"
+    "      --extract PROGRAM [FILE]\n"
+    "                         write the document of PROGRAM to FILE (or standard output): in\n"
+    "                         the raw form with LF line ends, or with --source in the source\n"
+    "                         form, which packs again into the same block byte for byte\n"
+    "  -h, --help             this text\n"
+    "      --version          the version\n"
+    "\n"
+    "Raw form: the bytes of the text as they are; CR LF and LF line ends become CR, and a\n"
+    "missing final CR is added. A first line that begins with # (no printing), f (printing or\n"
+    "a file) or p (printing only) is the header line; the rest of it is the title. Bytes 3/4,\n"
+    "6/5 and 16/17 switch underline, bold and italic on and off (the highlight colour on the\n"
+    "screen); byte 15 and digits are a menu link to that line number; a tab is 8 columns.\n"
+    "\n"
+    "Source form: UTF-8 text, LF or CR LF line ends. Every code page 437 character is typed as\n"
+    "itself (box drawing, blocks, accented letters, the symbols of 01h-1Fh, \xE2\x8C\x82 for 7Fh).\n"
+    "  #!textshow f Title     first line: the header line with its flag (#, f or p) and title\n"
+    "  #!colours 07 0E 70     at the top: normal, highlight, status (or: #!colours scheme 5)\n"
+    "  {b}bold{/b} {u}underline{/u} {i}italic{/i}\n"
+    "  {@name}                gives its line a name\n"
+    "  {>name} {>120}         a link to the named line, or to line 120; {>} a link mark alone\n"
+    "  {{                     a literal {\n"
+    "  {x0F}                  the byte 0Fh (any byte but 0Dh)\n"
+    "A menu entry: {b}1{/b}{>keys} The keys. Without #!textshow there is no header line, and a\n"
+    "first line may not begin with #, f or p. Lines are counted without the header line.\n"
+    "\n"
+    "Checks: the text must fit the program (bytes, CRs included), have at most 6999 lines, and\n"
+    "no line may be wider than 80 screen columns (a tab 8, codes and links 0). A title wider\n"
+    "than 79 columns is packed with a warning that the title row cuts it. Errors and warnings\n"
+    "go to standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:.\n"
+    "\n"
+    "Exit status: 0 done, 1 refused or failed (no output written), 2 wrong usage.\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "textshow-pack: %s\n%sTry 'textshow-pack --help'.\n", why.c_str(), kUsage);
+  return 2;
+}
+
+int Fail(const std::string& what, const std::string& why) {
+  std::fprintf(stderr, "textshow-pack: %s: %s\n", what.c_str(), why.c_str());
+  return 1;
+}
+
+std::string ToolFolder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string self(path, static_cast<size_t>(n));
+  const size_t slash = self.rfind('/');
+  return slash == std::string::npos ? "." : self.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string FindProgram(const std::string& name) {
+  struct stat st;
+  if (name.find('/') != std::string::npos || stat(name.c_str(), &st) == 0) return name;
+  return ToolFolder() + "/" + name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<Colours> ParseColours(const std::string& text) {
+  Colours c;
+  uint8_t* fields[3] = {&c.normal, &c.highlight, &c.status};
+  size_t at = 0;
+  for (int k = 0; k < 3; ++k) {
+    const size_t end = k < 2 ? text.find(',', at) : text.size();
+    if (end == std::string::npos) return {};
+    const std::string field = text.substr(at, end - at);
+    if (field.empty() || field.size() > 2 || field.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return {};
+    *fields[k] = static_cast<uint8_t>(std::stoi(field, nullptr, 16));
+    at = end + 1;
+  }
+  return c;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void Tell(const std::string& document, std::vector<Diagnostic>& diagnostics) {
+  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  for (const Diagnostic& d : diagnostics) {
+    std::string place = document + ":" + std::to_string(d.line) + ":";
+    if (d.column > 0) place += std::to_string(d.column) + ":";
+    std::fprintf(stderr, "%s %s%s\n", place.c_str(), d.warning ? "warning: " : "", d.message.c_str());
+  }
+}
+
+struct Program {
+  std::string path;
+  std::string bytes;
+  BlockLocation block;
+};
+
+bool LoadProgram(const std::string& path, Program& program, int& status) {
+  program.path = path;
+  std::string error;
+  if (!ReadWholeFile(path, program.bytes, error)) {
+    status = Fail(path, error);
+    return false;
+  }
+  error = LocateBlock(program.bytes, program.block);
+  if (!error.empty()) {
+    status = Fail(path, error);
+    return false;
+  }
+  return true;
+}
+
+int Extract(const std::vector<std::string>& operands, bool source) {
+  if (operands.empty() || operands.size() > 2) return Usage("--extract takes PROGRAM and an optional FILE");
+  Program program;
+  int status = 0;
+  if (!LoadProgram(operands[0], program, status)) return status;
+  const BlockContents block = ReadBlock(program.bytes, program.block);
+  std::string out;
+  if (source) {
+    out = WriteSource(block.text, Colours{block.normal, block.highlight, block.status});
+  } else {
+    out = block.text;
+    std::replace(out.begin(), out.end(), static_cast<char>(kCR), '\n');
+  }
+  if (operands.size() == 1 || operands[1] == "-") {
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+      return Fail("standard output", std::strerror(errno));
+    return 0;
+  }
+  std::string error;
+  if (!WriteFileAtomically(operands[1], out, 0666, error)) return Fail(operands[1], error);
+  return 0;
+}
+
+int Pack(const std::vector<std::string>& operands, const std::string& programName, std::optional<bool> source,
+         std::optional<Colours> colours) {
+  if (operands.size() != 2) return Usage("give DOCUMENT and OUTPUT");
+  const std::string& documentPath = operands[0];
+  const std::string& outputPath = operands[1];
+  const std::string programPath = FindProgram(programName);
+
+  std::string documentBytes, error;
+  if (!ReadWholeFile(documentPath, documentBytes, error)) return Fail(documentPath, error);
+  Program program;
+  int status = 0;
+  if (!LoadProgram(programPath, program, status)) return status;
+  if (SameFile(outputPath, programPath)) return Fail(outputPath, "this is the program being read; write to another name");
+  if (SameFile(outputPath, documentPath)) return Fail(outputPath, "this is the document; write to another name");
+
+  const bool sourceForm = source.value_or(EndsWith(documentPath, ".tsrc"));
+  std::vector<Diagnostic> diagnostics;
+  Document doc = sourceForm ? ReadSource(documentBytes, diagnostics) : ReadRaw(documentBytes);
+  CheckDocument(doc, program.block.capacity, programPath, sourceForm, diagnostics);
+  Tell(documentPath, diagnostics);
+  if (std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return !d.warning; })) return 1;
+
+  BlockContents block = ReadBlock(program.bytes, program.block);
+  const Colours chosen = colours ? *colours : doc.colours ? *doc.colours : Colours{block.normal, block.highlight, block.status};
+  block.text = TextOf(doc);
+  block.normal = chosen.normal;
+  block.highlight = chosen.highlight;
+  block.status = chosen.status;
+  const std::string out = WithBlock(program.bytes, program.block, block);
+  if (CountMarkers(out) != 1)
+    return Fail(outputPath, "these colours and the bytes after the block would make a second block marker");
+  if (!WriteFileAtomically(outputPath, out, 0777, error)) return Fail(outputPath, error);
+  return 0;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> operands;
+  std::string programName = "textshow";
+  std::optional<bool> source;
+  std::optional<Colours> colours;
+  bool extract = false;
+  bool onlyOperands = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
+      operands.push_back(arg);
+      continue;
+    }
+    std::optional<std::string> attached;
+    if (const size_t eq = arg.find('='); arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      attached = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    auto value = [&](std::string& into) {
+      if (attached) {
+        into = *attached;
+        return true;
+      }
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--") {
+      onlyOperands = true;
+    } else if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("textshow-pack %s\n", TEXTSHOW_VERSION);
+      return 0;
+    } else if (arg == "--extract") {
+      extract = true;
+    } else if (arg == "--source") {
+      source = true;
+    } else if (arg == "--raw") {
+      source = false;
+    } else if (arg == "-p" || arg == "--program") {
+      if (!value(programName)) return Usage(arg + " needs a PROGRAM");
+    } else if (arg == "-c" || arg == "--colours" || arg == "--colors") {
+      if (!value(v) || !(colours = ParseColours(v))) return Usage(arg + " takes three hex bytes: NORMAL,HIGHLIGHT,STATUS");
+    } else if (arg == "-s" || arg == "--scheme") {
+      if (!value(v) || v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(v) > 18)
+        return Usage(arg + " takes a colour scheme number from 0 to 18");
+      const ColourSet& scheme = ColourSchemes[static_cast<size_t>(std::stoi(v))];
+      colours = Colours{scheme.normal, scheme.highlight, scheme.status};
+    } else {
+      return Usage("unknown option " + arg);
+    }
+  }
+  if (extract) return Extract(operands, source.value_or(false));
+  return Pack(operands, programName, source, colours);
+}
+
+}  // namespace
+}  // namespace textshow::pack
+
+int main(int argc, char** argv) { return textshow::pack::Main(argc, argv); }
