@@ -265,6 +265,9 @@ class Reader {
       AppendUtf8(shown, c);
       return Error(line.number, column, CodePointName(c) + " \"" + shown + "\" is not in code page 437"), std::nullopt;
     }
+    if (b == kCR)
+      return Error(line.number, column, GlyphOf(kCR) + " is byte 0Dh, the line end, and cannot stand inside a line"),
+             std::nullopt;
     return static_cast<uint8_t>(b);
   }
 
