@@ -24,8 +24,8 @@ class OutputMachine : public ScriptedMachine {
   std::vector<std::string> messages;  // row 25 as shown at each wait
   std::vector<std::string> atPolls;   // row 25 at each KeystrokeWaiting, when recordPolls is set
   bool recordPolls = false;
-  std::function<void(int poll)> onPoll;  // called at each KeystrokeWaiting, counted from 1
-  int polls = 0;
+  std::function<void(int poll)> onPoll;  // called at each KeystrokeWaiting
+  int polls = 0;                         // KeystrokeWaiting calls so far
   PrinterDevice* device = nullptr;    // when set, the printer calls go to this real device
 
   void Wait(uint16_t milliseconds) override {
@@ -34,7 +34,8 @@ class OutputMachine : public ScriptedMachine {
   }
   bool KeystrokeWaiting() override {
     if (recordPolls) atPolls.push_back(RowText(shown, 25));
-    if (onPoll) onPoll(++polls);
+    ++polls;
+    if (onPoll) onPoll(polls);
     return ScriptedMachine::KeystrokeWaiting();
   }
   uint8_t PrinterStatus() override { return device ? device->Status() : ScriptedMachine::PrinterStatus(); }
