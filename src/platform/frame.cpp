@@ -101,7 +101,7 @@ void FrameWriter::MoveTo(int row, int column) {
       bytes += utf8_ ? static_cast<int>(Utf8Glyph(key & 0xFF).size()) : 1;
     }
     const int moveBytes = column - column_ == 1 ? 3 : 4;  // ESC [ C, ESC [ n C
-    if (same && bytes <= moveBytes) {
+    if (same && bytes < moveBytes) {
       while (column_ < column) PutCell(back_[Index(row, column_)], row, column_);
       return;
     }

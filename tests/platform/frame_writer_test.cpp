@@ -1,0 +1,305 @@
+// The frame writer: exact bytes for small changes (cursor moves, SGR deltas in each colour mode,
+// the scroll region), and replays onto a model terminal for whole screens and runs of frames.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frame.h"
+#include "platform/glyphs.h"
+#include "vt_replay.h"
+
+namespace textshow {
+namespace {
+
+using test::VtReplay;
+
+VideoFrame Blank(uint8_t attr = 0x07) {
+  VideoFrame f;
+  for (int i = 0; i < kVideoBytes; i += 2) {
+    f.cells[i] = ' ';
+    f.cells[i + 1] = attr;
+  }
+  f.cursorStartLine = 14;  // hidden
+  f.cursorEndLine = 0;
+  f.blinkEnabled = false;
+  return f;
+}
+
+void Put(VideoFrame& f, int column, int row, std::string_view text, uint8_t attr = 0x07) {
+  for (char ch : text) {
+    f.cells[VideoFrame::Offset(column, row)] = static_cast<uint8_t>(ch);
+    f.cells[VideoFrame::Offset(column, row) + 1] = attr;
+    ++column;
+  }
+}
+
+void ShowCursor(VideoFrame& f, int column, int row) {
+  f.cursorColumn = static_cast<uint8_t>(column);
+  f.cursorRow = static_cast<uint8_t>(row);
+  f.cursorStartLine = 6;
+  f.cursorEndLine = 7;
+}
+
+// A writer that has drawn the first frame already.
+std::unique_ptr<FrameWriter> Settled(ColourMode mode, const VideoFrame& first, bool utf8 = true) {
+  auto w = std::make_unique<FrameWriter>(mode, utf8);
+  w->Render(first);
+  return w;
+}
+
+TEST(TerminalFrame, FirstFrameClearsAndDrawsEveryCell) {
+  FrameWriter w(ColourMode::Ansi16, true);
+  VideoFrame f = Blank();
+  Put(f, 1, 1, "Title");
+  const std::string bytes(w.Render(f, "\x1b[?1049h"));
+  const std::string start = "\x1b[?1049h\x1b[?25l\x1b[m\x1b[r\x1b[H\x1b[2J\x1b[37;40mTitle";
+  EXPECT_EQ(bytes.substr(0, start.size()), start);
+  VtReplay vt;
+  vt.Feed(bytes);
+  EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+  EXPECT_EQ(vt.RowGlyphs(1), "Title" + std::string(75, ' '));
+  EXPECT_TRUE(vt.alternateScreen());
+  EXPECT_EQ(w.Render(f), "");  // the same frame again writes nothing
+}
+
+TEST(TerminalFrame, ChangesTakeTheShortestCursorMoves) {
+  VideoFrame f = Blank();
+  auto w = Settled(ColourMode::Ansi16, f);
+  struct Step {
+    const char* name;
+    void (*change)(VideoFrame&);
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {"nothing changed", [](VideoFrame&) {}, ""},
+      {"absolute after the last column", [](VideoFrame& v) { Put(v, 10, 5, "X"); }, "\x1b[5;10HX"},
+      {"one unchanged cell rewritten rather than skipped", [](VideoFrame& v) { Put(v, 12, 5, "Y"); }, " Y"},
+      {"forward", [](VideoFrame& v) { Put(v, 17, 5, "Z"); }, "\x1b[4CZ"},
+      {"line feed and backspace", [](VideoFrame& v) { Put(v, 17, 6, "W"); }, "\n\bW"},
+      {"reverse index and back", [](VideoFrame& v) { Put(v, 10, 5, "V"); }, "\x1bM\x1b[8DV"},
+      {"to the bottom row", [](VideoFrame& v) { Put(v, 1, 25, "U"); }, "\x1b[25HU"},
+      {"last column, then the next row's first",
+       [](VideoFrame& v) {
+         Put(v, 80, 1, "T");
+         Put(v, 1, 2, "S");
+       },
+       "\x1b[1;80HT\n\rS"},
+      {"a new colour", [](VideoFrame& v) { Put(v, 3, 3, "A", 0x1E); }, "\n\x1b[C\x1b[93;44mA"},
+      {"the cursor shown as an underline", [](VideoFrame& v) { ShowCursor(v, 5, 5); }, "\x1b[5;5H\x1b[3 q\x1b[?25h"},
+      {"cursor already there", [](VideoFrame&) {}, ""},
+      {"cursor moved in its row", [](VideoFrame& v) { ShowCursor(v, 9, 5); }, "\x1b[9G"},
+      {"cursor hidden", [](VideoFrame& v) { v.cursorStartLine = 14, v.cursorEndLine = 0; }, "\x1b[?25l"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.change(f);
+    EXPECT_EQ(std::string(w->Render(f)), s.bytes);
+  }
+}
+
+struct SgrCase {
+  const char* name;
+  ColourMode mode;
+  bool blinkEnabled;
+  std::vector<uint8_t> attrs;  // cells from (10, 5) on
+  const char* bytes;
+};
+
+TEST(TerminalFrame, AttributesChangeOnlyTheSgrPartsThatDiffer) {
+  const SgrCase cases[] = {
+      {"16: yellow on blue", ColourMode::Ansi16, false, {0x1E}, "\x1b[93;44mA"},
+      {"16: brown is ANSI yellow, background kept", ColourMode::Ansi16, false, {0x06}, "\x1b[33mA"},
+      {"16: PC blue is ANSI blue", ColourMode::Ansi16, false, {0x01}, "\x1b[34mA"},
+      {"16: bit 7 with blinking off is a light background", ColourMode::Ansi16, false, {0x97}, "\x1b[104mA"},
+      {"16: bit 7 with blinking on blinks", ColourMode::Ansi16, true, {0x97}, "\x1b[5;44mA"},
+      {"16: the same attribute twice is set once", ColourMode::Ansi16, false, {0x4F, 0x4F}, "\x1b[97;41mAA"},
+      {"16: back to the first attribute", ColourMode::Ansi16, false, {0x1E, 0x07}, "\x1b[93;44mA\x1b[37;40mA"},
+      {"256: yellow on blue", ColourMode::Palette256, false, {0x1E}, "\x1b[38;5;227;48;5;19mA"},
+      {"256: brown", ColourMode::Palette256, false, {0x06}, "\x1b[38;5;130mA"},
+      {"truecolor: brown is AA5500", ColourMode::TrueColour, false, {0x06}, "\x1b[38;2;170;85;0mA"},
+      {"truecolor: yellow on blue", ColourMode::TrueColour, false, {0x1E}, "\x1b[38;2;255;255;85;48;2;0;0;170mA"},
+      {"truecolor: light background", ColourMode::TrueColour, false, {0xC7}, "\x1b[48;2;255;85;85mA"},
+      {"mono: black on grey is reverse", ColourMode::Mono, false, {0x70}, "\x1b[7mA"},
+      {"mono: blue on black is underlined", ColourMode::Mono, false, {0x01}, "\x1b[4mA"},
+      {"mono: light blue is underlined and bold", ColourMode::Mono, false, {0x09}, "\x1b[1;4mA"},
+      {"mono: bit 3 is bold", ColourMode::Mono, false, {0x0F}, "\x1b[1mA"},
+      {"mono: bit 7 blinks even with blinking off", ColourMode::Mono, false, {0x87}, "\x1b[5mA"},
+      {"mono: other colours are plain", ColourMode::Mono, false, {0x71, 0x24}, "AA"},
+      {"mono: 00h is blank", ColourMode::Mono, false, {0x00}, " "},
+      {"mono: 88h is blank", ColourMode::Mono, false, {0x88}, " "},
+      {"mono: a reset is shorter than three offs", ColourMode::Mono, false, {0x89, 0x07}, "\x1b[1;4;5mA\x1b[mA"},
+  };
+  for (const SgrCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoFrame f = Blank();
+    f.blinkEnabled = c.blinkEnabled;
+    auto w = Settled(c.mode, f);
+    for (size_t i = 0; i < c.attrs.size(); ++i) Put(f, 10 + static_cast<int>(i), 5, "A", c.attrs[i]);
+    EXPECT_EQ(std::string(w->Render(f)), std::string("\x1b[5;10H") + c.bytes);
+  }
+}
+
+TEST(TerminalFrame, BlinkSwitchRedrawsOnlyTheCellsWithBit7) {
+  VideoFrame f = Blank();
+  Put(f, 1, 3, "B", 0x97);
+  auto w = Settled(ColourMode::Ansi16, f);
+  f.blinkEnabled = true;
+  EXPECT_EQ(std::string(w->Render(f)), "\x1b[3H\x1b[5;44mB");
+}
+
+// Rows 2 to 24 filled with text that differs from row to row.
+VideoFrame TextPage(int firstLine) {
+  VideoFrame f = Blank();
+  Put(f, 1, 1, "title");
+  for (int row = 2; row <= 24; ++row) {
+    const int line = firstLine + row - 2;
+    std::string text = "line " + std::to_string(line) + " ";
+    while (text.size() < 80) text += static_cast<char>('a' + (line + text.size()) % 26);
+    Put(f, 1, row, text);
+  }
+  Put(f, 1, 25, "status");
+  return f;
+}
+
+TEST(TerminalFrame, OneRowScrollOfTheTextRowsIsARegionScrollAndTheNewRow) {
+  auto w = Settled(ColourMode::Ansi16, TextPage(1));
+  VtReplay vt;
+  vt.Feed(FrameWriter(ColourMode::Ansi16, true).Render(TextPage(1)));
+
+  const VideoFrame down = TextPage(2);  // the text moves up by one row
+  const std::string up(w->Render(down));
+  const std::string row24 = std::string(down.cells.begin(), down.cells.end()).substr(VideoFrame::Offset(1, 24), 160);
+  std::string newRow;
+  for (int i = 0; i < 160; i += 2) newRow += row24[i];
+  EXPECT_EQ(up, "\x1b[2;24r\x1b[24H\n" + newRow);
+  vt.Feed(up);
+
+  const VideoFrame back = TextPage(1);  // and down again
+  const std::string downBytes(w->Render(back));
+  std::string firstRow;
+  for (int column = 1; column <= 80; ++column) firstRow += static_cast<char>(back.Char(column, 2));
+  EXPECT_EQ(downBytes, "\x1b[2H\x1bM" + firstRow);
+  vt.Feed(downBytes);
+
+  EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+  EXPECT_EQ(vt.scrolls(), 2);
+  for (int row = 1; row <= 25; ++row) {
+    std::string expected;
+    for (int column = 1; column <= 80; ++column) expected += static_cast<char>(back.Char(column, row));
+    EXPECT_EQ(vt.RowGlyphs(row), expected) << "row " << row;
+  }
+}
+
+TEST(TerminalFrame, AScrollOfAnAlmostEmptyPageIsCheaperAsChangedCells) {
+  VideoFrame before = Blank();
+  Put(before, 1, 10, "only line");
+  VideoFrame after = Blank();
+  Put(after, 1, 9, "only line");
+  auto w = Settled(ColourMode::Ansi16, before);
+  const std::string bytes(w->Render(after));
+  EXPECT_EQ(bytes.find("\x1b[2;24r"), std::string::npos);
+  EXPECT_LT(bytes.size(), 30u);
+}
+
+// Every byte value as a cell, under varied attributes, in every mode and both character sets:
+// the output must hold no control character outside the writer's own escape sequences (the
+// model terminal records any), and every cell must show its glyph.
+TEST(TerminalFrame, AllByteValuesReachTheTerminalOnlyAsGlyphs) {
+  for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
+    for (bool utf8 : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << (utf8 ? " UTF-8" : " ASCII"));
+      FrameWriter w(mode, utf8);
+      VtReplay vt;
+      for (int pass = 0; pass < 2; ++pass) {
+        VideoFrame f = Blank();
+        f.blinkEnabled = pass == 1;
+        for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
+          f.cells[2 * i] = static_cast<uint8_t>(i + pass * 3);
+          f.cells[2 * i + 1] = static_cast<uint8_t>(i * 7 + 0x11 + pass);
+        }
+        ShowCursor(f, 80, 25);
+        vt.Feed(w.Render(f));
+        ASSERT_TRUE(vt.faults().empty()) << vt.faults().front();
+        for (int row = 1; row <= 25; ++row) {
+          for (int column = 1; column <= 80; ++column) {
+            const uint8_t ch = f.Char(column, row);
+            const bool blank = mode == ColourMode::Mono && (f.Attr(column, row) & 0x77) == 0;
+            const std::string glyph = blank ? " " : utf8 ? std::string(Utf8Glyph(ch)) : std::string(1, AsciiGlyph(ch));
+            ASSERT_EQ(vt.At(column, row).glyph, glyph) << "byte " << int{ch} << " at " << column << "," << row;
+          }
+        }
+        EXPECT_EQ(vt.cursorRow(), 25);
+        EXPECT_EQ(vt.cursorColumn(), 80);
+      }
+    }
+  }
+}
+
+// A run of frames (scrolls, page changes, single cells, attribute changes, the cursor, the
+// blink switch) replayed incrementally must leave the terminal exactly as a fresh full
+// redraw of the last frame does: same glyphs, same renditions, same cursor.
+TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
+  for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::TrueColour}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    FrameWriter w(mode, true);
+    VtReplay vt;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245 + 12345;
+      return (seed >> 16) % n;
+    };
+    VideoFrame f = TextPage(1);
+    int top = 1;
+    for (int step = 0; step < 300; ++step) {
+      switch (next(6)) {
+        case 0: f = TextPage(top = top + 1); break;
+        case 1: f = TextPage(top = top > 1 ? top - 1 : 1); break;
+        case 2: f = TextPage(top = top + 23); break;
+        case 3: Put(f, 1 + next(80), 1 + next(25), std::string(1, static_cast<char>(next(256))), static_cast<uint8_t>(next(256))); break;
+        case 4:
+          if (next(2)) {
+            ShowCursor(f, 1 + next(80), 1 + next(25));
+          } else {
+            f.cursorStartLine = 14, f.cursorEndLine = 0;
+          }
+          break;
+        case 5: f.blinkEnabled = !f.blinkEnabled; break;
+      }
+      if (next(3) == 0) Put(f, 1, 25, "status " + std::to_string(step), 0x1E);
+      vt.Feed(w.Render(f));
+      ASSERT_TRUE(vt.faults().empty()) << "step " << step << ": " << vt.faults().front();
+    }
+    FrameWriter fresh(mode, true);
+    VtReplay full;
+    full.Feed(fresh.Render(f));
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(vt.At(column, row), full.At(column, row)) << column << "," << row;
+      }
+    }
+    EXPECT_EQ(vt.cursorVisible(), f.CursorVisible());
+    if (f.CursorVisible()) {
+      EXPECT_EQ(vt.cursorRow(), f.cursorRow);
+      EXPECT_EQ(vt.cursorColumn(), f.cursorColumn);
+    }
+    EXPECT_GT(vt.scrolls(), 0);
+  }
+}
+
+TEST(TerminalFrame, InvalidateRedrawsEverythingFromAClearScreen) {
+  const VideoFrame f = TextPage(1);
+  auto w = Settled(ColourMode::Ansi16, f);
+  w->Invalidate();
+  const std::string bytes(w->Render(f));
+  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[m\x1b[r\x1b[H\x1b[2J", 0), 0u);
+  VtReplay vt;
+  vt.Feed("garbage everywhere");
+  vt.Feed(bytes);
+  EXPECT_EQ(vt.RowGlyphs(2).substr(0, 7), "line 1 ");
+  EXPECT_EQ(vt.RowGlyphs(25).substr(0, 7), "status ");
+}
+
+}  // namespace
+}  // namespace textshow
