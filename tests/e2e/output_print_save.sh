@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# In a real terminal (tmux, 80 x 25): save the built-in manual to a file and print it to
+# TEXTSHOW_PRINTER naming a regular file, then compare both byte for byte with what the page
+# layout makes of the manual that textshow-pack extracts from the program.
+set -euo pipefail
+
+build=${TEXTSHOW_BUILD_DIR:?TEXTSHOW_BUILD_DIR must name the build directory}
+program=$build/textshow
+pack=$build/textshow-pack
+work=$(mktemp -d)
+socket=textshow-e2e-output-$$-$RANDOM
+
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [[ -f $work/screen ]]; then
+    echo "--- last screen:" >&2
+    cat "$work/screen" >&2
+  fi
+  exit 1
+}
+
+[[ -x $program ]] || fail "no program at $program"
+[[ -x $pack ]] || fail "no textshow-pack at $pack"
+"$pack" --extract "$program" "$work/manual.raw" || fail "cannot extract the manual"
+
+# The expected streams, worked out from the document itself: the file gets the text with CR LF
+# and tabs as eight blanks; the printer the page-length command, pages of 54 lines under a
+# six-line header, form feeds between pages, and line ends up to 60 on the last page.
+python3 - "$work/manual.raw" "$work/expected.file" "$work/expected.printer" <<'PY' || fail "cannot compute the expected output"
+import sys
+
+raw = open(sys.argv[1], 'rb').read().replace(b'\n', b'\r')  # the raw form has LF line ends
+if raw[:1] not in (b'f',):
+    sys.exit('the manual does not allow output to a file')
+text = raw[raw.index(b'\r') + 1:]
+codes = {3: b'\x1b-\x01', 4: b'\x1b-\x00', 6: b'\x1bE', 5: b'\x1bF', 16: b'\x1b4', 17: b'\x1b5'}
+
+def line_bytes(line, printer):
+    out, i = bytearray(), 0
+    while i < len(line):
+        b = line[i]
+        i += 1
+        if b == 15:  # a link: the mark and its digits vanish, codes right behind it stay
+            while i < len(line) and line[i] in codes:
+                out += codes[line[i]] if printer else bytes([line[i]])
+                i += 1
+            while i < len(line) and 48 <= line[i] <= 57:
+                i += 1
+        elif b in codes:
+            out += codes[b] if printer else bytes([b])
+        elif b == 9:
+            out += b'\t' if printer else b' ' * 8
+        else:
+            out.append(b)
+    return bytes(out)
+
+def header(page):
+    return str(page).rjust(73).encode() + b'.' + b'\r\n' * 6
+
+lines = text.split(b'\r')
+complete, tail = lines[:-1], lines[-1]
+body = complete + ([tail] if tail else [])
+
+with open(sys.argv[2], 'wb') as f:
+    f.write(b''.join(line_bytes(l, False) + (b'\r\n' if n < len(complete) else b'') for n, l in enumerate(body)))
+
+page_length = 66
+out = bytearray(b'\x1bC' + bytes([page_length]) + header(1))
+page, on_page = 1, 0
+for n, line in enumerate(body):
+    if on_page == page_length - 12:
+        page += 1
+        out += b'\x0c' + header(page)
+        on_page = 0
+    out += line_bytes(line, True)
+    if n < len(complete):
+        out += b'\r\n'
+        on_page += 1
+out += b'\r\n' * max(0, 60 - on_page)
+open(sys.argv[3], 'wb').write(out)
+print(f'{len(complete)} lines, {page} pages', file=sys.stderr)
+PY
+
+printf 'before\n' >"$work/printer"
+
+capture() { tmux -L "$socket" capture-pane -p -t main >"$work/screen"; }
+row() { sed -n "${1}p" "$work/screen"; }
+at_rest() { [[ $(row 25) == *'"P"rint, "F"ind, "R"epeat'* ]]; }
+
+wait_for() {
+  local what=$1 test=$2
+  for _ in $(seq 1 200); do
+    capture
+    if eval "$test"; then return 0; fi
+    sleep 0.05
+  done
+  fail "timed out waiting for $what"
+}
+keys() { tmux -L "$socket" send-keys -t main "$@"; }
+
+tmux -L "$socket" -f /dev/null new-session -d -s main -x 80 -y 25 \
+  "cd '$work' && env TEXTSHOW_PRINTER='$work/printer' LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program'; echo \$? >'$work/exit'"
+wait_for "the first page" at_rest
+
+# To a file: P, F, the offered OUTFILE.
+keys P
+wait_for "the destination question" '[[ $(row 25) == "Send to \"P\"rinter or \"F\"ile "* ]]'
+keys F
+wait_for "the file-name field" '[[ $(row 25) == "Send to file: OUTFILE "* ]]'
+keys Enter
+wait_for "the end of the file job" at_rest
+
+# To the printer: P, P, the offered page length 66, no pause.
+keys P
+wait_for "the destination question" '[[ $(row 25) == "Send to \"P\"rinter or \"F\"ile "* ]]'
+keys P
+wait_for "the page-length field" '[[ $(row 25) == "Printing page length:  66 "* ]]'
+keys Enter
+wait_for "the pause question" '[[ $(row 25) == "Pause after each page ? (Y/N) "* ]]'
+keys n
+wait_for "the end of the print job" at_rest
+
+keys Escape
+for _ in $(seq 1 100); do
+  [[ -f $work/exit ]] && break
+  sleep 0.05
+done
+[[ -f $work/exit ]] || fail "the program did not end after Esc"
+[[ $(cat "$work/exit") == 0 ]] || fail "exit code $(cat "$work/exit")"
+
+# Again through a command, pausing before each further page.
+rm -f "$work/exit"
+tmux -L "$socket" kill-server 2>/dev/null || true
+tmux -L "$socket" -f /dev/null new-session -d -s main -x 80 -y 25 \
+  "cd '$work' && env TEXTSHOW_PRINTER='|cat > piped' LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program'; echo \$? >'$work/exit'"
+wait_for "the first page" at_rest
+keys P
+wait_for "the destination question" '[[ $(row 25) == "Send to \"P\"rinter or \"F\"ile "* ]]'
+keys P
+wait_for "the page-length field" '[[ $(row 25) == "Printing page length:  66 "* ]]'
+keys Enter
+wait_for "the pause question" '[[ $(row 25) == "Pause after each page ? (Y/N) "* ]]'
+keys y
+pages=$(grep -c $'\f' "$work/expected.printer" || true)
+for ((page = 2; page <= pages + 1; ++page)); do
+  # The form feed before each question tells this question from the one answered last.
+  wait_for "the question before page $page" \
+    '[[ $(row 25) == "Continue with next page ? (Y/N) "* && $(tr -cd "\f" <"$work/piped" | wc -c) -eq $((page - 1)) ]]'
+  keys y
+done
+wait_for "the end of the piped job" at_rest
+keys Escape
+for _ in $(seq 1 100); do
+  [[ -f $work/exit ]] && break
+  sleep 0.05
+done
+[[ $(cat "$work/exit" 2>/dev/null) == 0 ]] || fail "the piped run did not end with 0"
+cmp "$work/piped" "$work/expected.printer" || fail "the command received other bytes than the expected pages"
+
+cmp "$work/OUTFILE" "$work/expected.file" || fail "the saved file differs from the manual's text"
+{ printf 'before\n'; cat "$work/expected.printer"; } >"$work/expected.appended"
+cmp "$work/printer" "$work/expected.appended" || fail "the printer file differs from the expected pages"
+echo "PASS: file $(stat -c %s "$work/OUTFILE") bytes, printer $(stat -c %s "$work/expected.printer") bytes appended"
