@@ -21,10 +21,17 @@ def tmux(*args):
     return subprocess.run(["tmux", "-L", SOCKET, *args], check=True, capture_output=True, text=True).stdout
 
 
-def cells(row_text):
-    """(character, foreground, background) per cell of one captured row with its escapes."""
-    fg, bg, out, i = None, None, [], 0
+def screen_cells(capture):
+    """(character, foreground, background) per cell of each row of a capture with escapes; the
+    colours carry over from one row to the next as the capture writes them."""
+    fg, bg, rows, out, i = None, None, [], [], 0
+    row_text = capture
     while i < len(row_text):
+        if row_text[i] == "\n":
+            rows.append(out)
+            out = []
+            i += 1
+            continue
         m = re.match(r"\x1b\[([0-9;:]*)m", row_text[i:])
         if m:
             params = [int(p) if p else 0 for p in re.split("[;:]", m.group(1))]
@@ -52,7 +59,8 @@ def cells(row_text):
             continue
         out.append((row_text[i], fg, bg))
         i += 1
-    return out
+    rows.append(out)
+    return rows
 
 
 def expect_colour(cell, attr, what):
@@ -110,19 +118,22 @@ def main():
             assert rows[24].startswith(" More.. \"P\"rint, \"F\"ind, \"R\"epeat, "), rows[24]
             assert rows[24].rstrip().endswith("L:   23"), rows[24]
 
-            coloured = tmux("capture-pane", "-p", "-e", "-N").split("\n")
-            expect_colour(cells(coloured[0])[0], STATUS, "title row")
-            expect_colour(cells(coloured[24])[40], STATUS, "status row")
-            expect_colour(cells(coloured[1])[79], NORMAL, "text row")
-            # A highlighted cell on the first page, where the manual has one.
+            coloured = screen_cells(tmux("capture-pane", "-p", "-e", "-N"))
+            expect_colour(coloured[0][0], STATUS, "title row")
+            expect_colour(coloured[24][40], STATUS, "status row")
+            expect_colour(coloured[1][79], NORMAL, "text row")
+            # A highlighted cell on the first page (the manual opens with one).
+            highlighted = False
             for n in range(1, 24):
                 raw = text_lines[n - 1]
                 on = next((i for i, b in enumerate(raw) if b in (3, 6, 16)), None)
                 if on is not None and on + 1 < len(raw) and raw[on + 1] > 32 and 15 not in raw[:on + 2]:
                     column = len(shown_line(raw[:on], strip=False))
                     if column < 80 and 9 not in raw[:on]:
-                        expect_colour(cells(coloured[n])[column], HIGHLIGHT, "highlight on row %d" % (n + 1))
+                        expect_colour(coloured[n][column], HIGHLIGHT, "highlight on row %d" % (n + 1))
+                        highlighted = True
                         break
+            assert highlighted, "no highlighted text found on the first page"
 
             tmux("send-keys", "PgDn")
             screen = wait_for(lambda s: s.split("\n")[24].rstrip().endswith("L:   45"), "the second page")
