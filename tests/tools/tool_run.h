@@ -1,0 +1,143 @@
+// Runs the built textshow-pack and reads document blocks out of program files, independently
+// of the tool's own code, so that the tests check the bytes a reader's program really holds.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace textshow::tooltest {
+
+inline std::string BuildDir() {
+  const char* dir = std::getenv("TEXTSHOW_BUILD_DIR");
+  return dir ? dir : ".";
+}
+inline std::string SourceDir() {
+  const char* dir = std::getenv("TEXTSHOW_SOURCE_DIR");
+  return dir ? dir : "..";
+}
+inline std::string Built(const std::string& name) { return BuildDir() + "/" + name; }
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs textshow-pack with the arguments, in the folder cwd.
+inline RunResult RunPack(const std::vector<std::string>& args, const std::string& cwd = ".") {
+  const std::string tool = Built("textshow-pack");
+  char outName[] = "/tmp/pack-out-XXXXXX";
+  char errName[] = "/tmp/pack-err-XXXXXX";
+  const int outFd = mkstemp(outName), errFd = mkstemp(errName);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(outFd);
+  close(errFd);
+  RunResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadFile(outName);
+  r.err = ReadFile(errName);
+  unlink(outName);
+  unlink(errName);
+  return r;
+}
+
+inline const std::string& Marker() {
+  static const std::string marker("\x05ZZZZZ");
+  return marker;
+}
+
+inline size_t CountMarker(const std::string& file) {
+  size_t n = 0;
+  for (size_t at = file.find(Marker()); at != std::string::npos; at = file.find(Marker(), at + 1)) ++n;
+  return n;
+}
+
+// The block of a program file whose capacity the test knows.
+struct Block {
+  size_t storedLength = 0;
+  std::string text;     // StoredLength - 1 bytes
+  std::string padding;  // the rest of the text field
+  unsigned status = 0, normal = 0, highlight = 0;
+  std::string raw;      // the whole block
+};
+
+inline Block BlockOf(const std::string& file, size_t capacity) {
+  Block b;
+  const size_t marker = file.find(Marker());
+  if (marker == std::string::npos || marker < 2 || marker + 9 + capacity > file.size()) {
+    ADD_FAILURE() << "no block of capacity " << capacity;
+    return b;
+  }
+  const size_t at = marker - 2;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(file[i]); };
+  b.storedLength = byte(at) | (byte(at + 1) << 8);
+  const size_t length = b.storedLength == 0 ? 0 : std::min(b.storedLength - 1, capacity);
+  b.text = file.substr(at + 8, length);
+  b.padding = file.substr(at + 8 + length, capacity - length);
+  b.status = byte(at + 8 + capacity);
+  b.normal = byte(at + 9 + capacity);
+  b.highlight = byte(at + 10 + capacity);
+  b.raw = file.substr(at, capacity + 11);
+  return b;
+}
+
+// A fresh folder for one test, removed afterwards.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/textshow-pack-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Packs bytes (written to a file of that name) into a copy of the bare 20000-byte program.
+  RunResult Pack(const std::string& name, const std::string& bytes, std::vector<std::string> extra = {},
+                 const std::string& program = Built("textshow-bare")) {
+    WriteFile(Path(name), bytes);
+    std::vector<std::string> args{"--program", program};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(name);
+    args.push_back("out");
+    return RunPack(args, dir_);
+  }
+
+  std::string dir_;
+};
+
+}  // namespace textshow::tooltest
