@@ -1,0 +1,96 @@
+// Time and bytes per frame of the terminal's frame writer: a full first page, a one-row change,
+// a one-row scroll and a page change, in 16 colours and in truecolor.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/frame.h"
+
+namespace textshow {
+namespace {
+
+void Put(VideoFrame& f, int column, int row, std::string_view text, uint8_t attr) {
+  for (char ch : text) {
+    if (column > kScreenColumns) break;
+    f.cells[VideoFrame::Offset(column, row)] = static_cast<uint8_t>(ch);
+    f.cells[VideoFrame::Offset(column, row) + 1] = attr;
+    ++column;
+  }
+}
+
+// A page as the viewer draws one: a title row, 23 rows of text with a highlighted word here and
+// there and some short lines, and the key-help row.
+VideoFrame Page(int firstLine, const char* status = " More.. \"F\"ind, \"R\"epeat, \x18/\x19, PgUp/PgDn, Esc to exit") {
+  VideoFrame f;
+  for (int row = 1; row <= kScreenRows; ++row) Put(f, 1, row, std::string(80, ' '), row == 1 ? 0x3B : row == 25 ? 0x70 : 0x17);
+  Put(f, 1, 1, "textshow - the manual", 0x3B);
+  for (int row = 2; row <= 24; ++row) {
+    const int line = firstLine + row - 2;
+    if (line % 5 == 0) continue;  // an empty line
+    std::string text = " Line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog, again";
+    Put(f, 1, row, text.substr(0, 40 + line % 37), 0x17);
+    if (line % 3 == 0) Put(f, 12, row, "highlighted", 0x1E);
+  }
+  Put(f, 1, 25, status, 0x70);
+  f.cursorStartLine = 14;
+  f.cursorEndLine = 0;
+  f.blinkEnabled = false;
+  return f;
+}
+
+void Report(benchmark::State& state, size_t bytes) {
+  state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
+void FullFirstPage(benchmark::State& state, ColourMode mode) {
+  auto w = std::make_unique<FrameWriter>(mode, true);
+  const VideoFrame page = Page(1);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    w->Invalidate();
+    bytes += w->Render(page).size();
+  }
+  Report(state, bytes);
+}
+
+// Alternates between two frames, so that every iteration writes the difference.
+void Alternate(benchmark::State& state, ColourMode mode, const VideoFrame& a, const VideoFrame& b) {
+  auto w = std::make_unique<FrameWriter>(mode, true);
+  w->Render(a);
+  size_t bytes = 0;
+  bool toB = true;
+  for (auto _ : state) {
+    bytes += w->Render(toB ? b : a).size();
+    toB = !toB;
+  }
+  Report(state, bytes);
+}
+
+void OneRowChange(benchmark::State& state, ColourMode mode) {
+  VideoFrame b = Page(1);
+  Put(b, 1, 12, " A different line of text replaces the one that stood in this row", 0x17);
+  Alternate(state, mode, Page(1), b);
+}
+
+void OneRowScroll(benchmark::State& state, ColourMode mode) {
+  Alternate(state, mode, Page(1), Page(2));
+}
+
+void PageChange(benchmark::State& state, ColourMode mode) {
+  Alternate(state, mode, Page(1), Page(24));
+}
+
+BENCHMARK_CAPTURE(FullFirstPage, ansi16, ColourMode::Ansi16);
+BENCHMARK_CAPTURE(FullFirstPage, truecolor, ColourMode::TrueColour);
+BENCHMARK_CAPTURE(OneRowChange, ansi16, ColourMode::Ansi16);
+BENCHMARK_CAPTURE(OneRowChange, truecolor, ColourMode::TrueColour);
+BENCHMARK_CAPTURE(OneRowScroll, ansi16, ColourMode::Ansi16);
+BENCHMARK_CAPTURE(OneRowScroll, truecolor, ColourMode::TrueColour);
+BENCHMARK_CAPTURE(PageChange, ansi16, ColourMode::Ansi16);
+BENCHMARK_CAPTURE(PageChange, truecolor, ColourMode::TrueColour);
+
+}  // namespace
+}  // namespace textshow
+
+BENCHMARK_MAIN();
