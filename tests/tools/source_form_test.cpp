@@ -68,11 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"80 shown columns: markup and links take none",
                 "{b}" + std::string(40, 'x') + "{>1}{/b}{@n}" + std::string(40, 'y') + "\n",
                 "\x06" + std::string(40, 'x') + "\x0F" "1\x05" + std::string(40, 'y') + "\r"}),
-    [](const ::testing::TestParamInfo<Snippet>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+    CaseName());
 
 // Code page 437 from 80h to FFh, typed in a source, gives each byte once.
 TEST_F(SourceForm, EveryUpperCodePage437CharacterBecomesItsByte) {
@@ -196,11 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "0)\n"},
         BadSource{"errors in line order", "{>x}\n€\n",
                   "doc.tsrc:1:1: no line is named \"x\"\ndoc.tsrc:2:1: U+20AC \"€\" is not in code page 437\n"}),
-    [](const ::testing::TestParamInfo<BadSource>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+    CaseName());
 
 TEST_F(SourceForm, SourceWarningsPackTheDocument) {
   RunResult r = Pack("doc.tsrc", "#!textshow f " + std::string(80, 'T') + "\nx\n");

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,8 @@ namespace textshow::tooltest {
 
 inline std::string BuildDir() {
   const char* dir = std::getenv("TEXTSHOW_BUILD_DIR");
-  return dir ? dir : ".";
+  // Absolute, as the tool runs in the test's own folder.
+  return std::filesystem::absolute(dir ? dir : ".").string();
 }
 inline std::string SourceDir() {
   const char* dir = std::getenv("TEXTSHOW_SOURCE_DIR");
@@ -113,6 +115,16 @@ inline Block BlockOf(const std::string& file, size_t capacity) {
   b.raw = file.substr(at, capacity + 11);
   return b;
 }
+
+// A table row's name for the test's name: its "what", letters and digits kept.
+struct CaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+  }
+};
 
 // A fresh folder for one test, removed afterwards.
 class ToolTest : public ::testing::Test {
