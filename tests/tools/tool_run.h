@@ -128,7 +128,7 @@ struct CaseName {
 
 // A fresh folder for one test, removed afterwards.
 class ToolTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     char name[] = "/tmp/textshow-pack-test-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
