@@ -105,7 +105,7 @@ TEST_F(Extract, RoundTripOfASourceWithLineFeedBytesAndNames) {
 }
 
 TEST_F(Extract, RoundTripOfTheManual) {
-  ExpectSourceRoundTrip(*this, "manual.tsrc", ReadFile(SourceDir() + "/docs/manual.tsrc"), {}, 20000,
+  ExpectSourceRoundTrip(*this, "manual.tsrc", ManualSource(), {}, 20000,
                         Built("textshow-bare"));
 }
 

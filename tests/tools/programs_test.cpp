@@ -22,7 +22,7 @@ TEST_F(Programs, MarkerStandsExactlyOnce) {
 }
 
 TEST_F(Programs, BothCarryTheManual) {
-  ASSERT_EQ(Pack("manual.tsrc", ReadFile(SourceDir() + "/docs/manual.tsrc")).status, 0);
+  ASSERT_EQ(Pack("manual.tsrc", ManualSource()).status, 0);
   const Block fresh = BlockOf(ReadFile(Path("out")), 20000);
   EXPECT_EQ(fresh.text.rfind("ftextshow - the manual\r", 0), 0u);
   EXPECT_LE(fresh.text.size(), 10000u);
