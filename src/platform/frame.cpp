@@ -7,12 +7,12 @@
 namespace textshow {
 namespace {
 
-constexpr int kCells = kScreenColumns * kScreenRows;
-
 int Index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
 
+}  // namespace
+
 // A short escape sequence being put together.
-struct Seq {
+struct FrameWriter::Seq {
   char s[32];
   int n = 0;
   void Add(std::string_view text) {
@@ -35,10 +35,6 @@ struct Seq {
     s[n++] = final;
   }
 };
-
-constexpr int kNoMove = 1000;
-
-}  // namespace
 
 FrameWriter::FrameWriter(ColourMode mode, bool utf8, bool cursorShapes)
     : mode_(mode), utf8_(utf8), cursorShapes_(cursorShapes) {
@@ -68,6 +64,7 @@ uint32_t FrameWriter::CellKey(const VideoFrame& frame, int column, int row) cons
 }
 
 void FrameWriter::Put(std::string_view s) {
+  if (s.empty()) return;  // an empty view may have no data pointer
   std::memcpy(buffer_.data() + length_, s.data(), s.size());
   length_ += s.size();
 }
@@ -89,19 +86,35 @@ void FrameWriter::PutCell(uint32_t key, int row, int column) {
   column_ = column == kScreenColumns ? 0 : column + 1;
 }
 
+// The bytes of the glyphs of cells [from, to) of a row when all of them stand unchanged in the
+// current pen (so that writing them again changes nothing), else -1.
+int FrameWriter::RewriteBytes(int row, int from, int to) const {
+  int bytes = 0;
+  for (int c = from; c < to; ++c) {
+    const uint32_t key = back_[Index(row, c)];
+    if (front_[Index(row, c)] != key || !(pens_[(key >> 16) & 1][(key >> 8) & 0xFF] == pen_)) return -1;
+    bytes += utf8_ ? static_cast<int>(Utf8Glyph(key & 0xFF).size()) : 1;
+  }
+  return bytes;
+}
+
 void FrameWriter::MoveTo(int row, int column) {
   if (row == row_ && column == column_) return;
-  // A few unchanged cells in the current pen cost less to write again than a move over them.
-  if (row == row_ && column_ != 0 && column > column_ && column - column_ <= 4) {
-    int bytes = 0;
-    bool same = true;
-    for (int c = column_; c < column && same; ++c) {
-      const uint32_t key = back_[Index(row, c)];
-      same = front_[Index(row, c)] == key && pens_[(key >> 16) & 1][(key >> 8) & 0xFF] == pen_;
-      bytes += utf8_ ? static_cast<int>(Utf8Glyph(key & 0xFF).size()) : 1;
+  // A few unchanged cells in the current pen cost less to write again than a move over them:
+  // from where the cursor stands in its row, or from the first column of another row.
+  constexpr int kMaxRewrite = 4;
+  const int moveBytes = PlanMove(row, column).n;
+  if (row == row_ && column_ != 0 && column > column_ && column - column_ <= kMaxRewrite) {
+    const int bytes = RewriteBytes(row, column_, column);
+    if (bytes >= 0 && bytes < moveBytes) {
+      while (column_ < column) PutCell(back_[Index(row, column_)], row, column_);
+      return;
     }
-    const int moveBytes = column - column_ == 1 ? 3 : 4;  // ESC [ C, ESC [ n C
-    if (same && bytes < moveBytes) {
+  }
+  if (column > 1 && column <= 1 + kMaxRewrite) {
+    const int bytes = RewriteBytes(row, 1, column);
+    if (bytes >= 0 && PlanMove(row, 1).n + bytes < moveBytes) {
+      WriteMove(row, 1);
       while (column_ < column) PutCell(back_[Index(row, column_)], row, column_);
       return;
     }
@@ -109,7 +122,8 @@ void FrameWriter::MoveTo(int row, int column) {
   WriteMove(row, column);
 }
 
-void FrameWriter::WriteMove(int row, int column) {
+// The shortest sequence that takes the cursor from where it stands to (row, column).
+FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
   // Absolute: CUP, with the parts that are 1 left out.
   Seq best;
   best.Add("\x1b[");
@@ -162,11 +176,15 @@ void FrameWriter::WriteMove(int row, int column) {
     }
   }
   if (vertical.n + horizontal.n < best.n) {
-    Put(std::string_view(vertical.s, vertical.n));
-    Put(std::string_view(horizontal.s, horizontal.n));
-  } else {
-    Put(std::string_view(best.s, best.n));
+    best = vertical;
+    best.Add(std::string_view(horizontal.s, horizontal.n));
   }
+  return best;
+}
+
+void FrameWriter::WriteMove(int row, int column) {
+  const Seq move = PlanMove(row, column);
+  Put(std::string_view(move.s, move.n));
   row_ = row;
   column_ = column;
 }

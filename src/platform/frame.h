@@ -39,8 +39,11 @@ class FrameWriter {
   uint32_t CellKey(const VideoFrame& frame, int column, int row) const;
   int CountChanges(int fromRow, int toRow, int shift) const;
   void ScrollTextRows(bool up);
+  struct Seq;
   void MoveTo(int row, int column);
+  Seq PlanMove(int row, int column) const;
   void WriteMove(int row, int column);
+  int RewriteBytes(int row, int from, int to) const;
   void SetPen(const Pen& pen);
   void PutCell(uint32_t key, int row, int column);
   void Put(std::string_view s);

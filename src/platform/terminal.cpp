@@ -259,6 +259,7 @@ class TerminalMachine final : public Machine {
     char text[160];
     size_t n = 0;
     auto add = [&](std::string_view s) {
+      if (s.empty()) return;
       std::memcpy(text + n, s.data(), s.size());
       n += s.size();
     };

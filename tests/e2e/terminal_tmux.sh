@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The terminal machine in a real terminal (tmux, 80 x 25), under an interactive shell with job
 # control: glyphs and colours as tmux stores them, keys, and the terminal given back (main
-# screen, cursor visible, cooked mode) after Esc, Ctrl-C, SIGTERM and a stop; the resize notice;
-# the usage message on the main screen; and the refusal to run without a terminal.
+# screen, cursor visible, cooked mode) after Esc, Ctrl-C, the ending and the fatal signals and
+# a stop; the resize notice; the usage message on the main screen; and the refusal to run
+# without a terminal.
 set -euo pipefail
 
 build=${TEXTSHOW_BUILD_DIR:?TEXTSHOW_BUILD_DIR must name the build directory}
@@ -36,19 +37,20 @@ grep -qx "textshow: standard input and output must be a terminal" "$work/err" ||
 
 tm -f /dev/null new-session -d -s t -x 80 -y 25 "env -i PATH=$PATH HOME=$work TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
 tm set-option -g status off
+tm send-keys -t t "ulimit -c 0; cd $work" Enter
 tm resize-window -t t -x 80 -y 25 2>/dev/null || true
 
 screen() { tm capture-pane -p -t t; }
 state() { tm display -p -t t '#{alternate_on} #{cursor_flag}'; }
 wait_for() {  # pattern [what]
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.05
   done
   fail "${2:-screen never showed: $1}"
 }
 wait_state() {  # expected alternate_on and cursor_flag
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     [[ $(state) == "$1" ]] && return 0
     sleep 0.05
   done
@@ -111,7 +113,7 @@ true_colours=$(colours_of_arrow)
 # A key: PgDn moves on (the line number on row 25 changes), Esc ends.
 before=$(status_row)
 tm send-keys -t t PgDn
-for _ in $(seq 100); do [[ $(status_row) != "$before" ]] && break; sleep 0.05; done
+for _ in $(seq 200); do [[ $(status_row) != "$before" ]] && break; sleep 0.05; done
 [[ $(status_row) != "$before" ]] || fail "PgDn changed nothing"
 tm send-keys -t t Escape
 wait_for "rc=0" "Esc did not end the program with 0"
@@ -128,12 +130,14 @@ wait_for "rc=255" "Ctrl-C did not end the program with 255"
 wait_state "0 1"
 screen | grep -q '^\^Crc=255$\|^\^C$' || fail "no ^C on the main screen"
 
-# SIGTERM: given back, and the status shows the signal.
-run "$program; echo rc=\$?"
-wait_for "↑/↓"
-kill -TERM "$(child)"
-wait_for "rc=143" "SIGTERM did not end the program by the signal"
-wait_state "0 1"
+# Ending signals, and the fatal ones: given back, and the status shows the signal.
+for signal in TERM:143 HUP:129 QUIT:131 SEGV:139 ABRT:134; do
+  run "$program; echo rc=\$?"
+  wait_for "↑/↓"
+  kill -"${signal%:*}" "$(child)"
+  wait_for "rc=${signal#*:}" "SIG${signal%:*} did not end the program by the signal"
+  wait_state "0 1"
+done
 
 # A stop from outside gives the terminal back to the shell; fg takes it over and redraws.
 run "$program"
