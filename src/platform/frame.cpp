@@ -55,12 +55,16 @@ void FrameWriter::Invalidate() {
   shapeSent_ = false;
 }
 
-uint32_t FrameWriter::CellKey(const VideoFrame& frame, int column, int row) const {
-  const uint8_t attr = frame.Attr(column, row);
-  const uint8_t ch = hidden_[attr] ? ' ' : frame.Char(column, row);
+void FrameWriter::ComputeKeys(const VideoFrame& frame) {
   // Bit 7 reads differently with blinking on and off; the key tells them apart.
-  const uint32_t blink = (attr & 0x80) && frame.blinkEnabled ? 1 : 0;
-  return ch | (uint32_t{attr} << 8) | (blink << 16);
+  const uint32_t blinkBit = frame.blinkEnabled ? 1u << 16 : 0;
+  const uint8_t* cells = frame.cells.data();
+  for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
+    const uint8_t ch = cells[2 * i];
+    const uint8_t attr = cells[2 * i + 1];
+    const uint32_t blink = (attr & 0x80) ? blinkBit : 0;
+    back_[i] = (hidden_[attr] ? uint32_t{' '} : ch) | (uint32_t{attr} << 8) | blink;
+  }
 }
 
 void FrameWriter::Put(std::string_view s) {
@@ -70,6 +74,7 @@ void FrameWriter::Put(std::string_view s) {
 }
 
 void FrameWriter::SetPen(const Pen& pen) {
+  if (pen == pen_) return;
   length_ += WriteSgrDelta(pen_, pen, mode_, buffer_.data() + length_);
   pen_ = pen;
 }
@@ -77,10 +82,12 @@ void FrameWriter::SetPen(const Pen& pen) {
 void FrameWriter::PutCell(uint32_t key, int row, int column) {
   SetPen(pens_[(key >> 16) & 1][(key >> 8) & 0xFF]);
   const uint8_t ch = key & 0xFF;
-  if (utf8_) {
-    Put(Utf8Glyph(ch));
-  } else {
+  if (!utf8_) {
     PutChar(AsciiGlyph(ch));
+  } else if (ch >= 0x20 && ch < 0x7F) {
+    PutChar(static_cast<char>(ch));  // printable ASCII is its own glyph
+  } else {
+    Put(Utf8Glyph(ch));
   }
   front_[Index(row, column)] = key;
   column_ = column == kScreenColumns ? 0 : column + 1;
@@ -226,9 +233,7 @@ void FrameWriter::ScrollTextRows(bool up) {
 std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view prefix) {
   length_ = 0;
   Put(prefix.substr(0, 256));
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) back_[Index(row, column)] = CellKey(frame, column, row);
-  }
+  ComputeKeys(frame);
   const bool cursorVisible = frame.CursorVisible();
   if (!cursorVisible && cursorShown_ != 0) {
     Put("\x1b[?25l");

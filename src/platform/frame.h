@@ -36,7 +36,7 @@ class FrameWriter {
   static constexpr int kMaxCellBytes = 16 + kMaxSgrBytes + 4;
   static constexpr int kMaxBytes = 512 + kScreenColumns * kScreenRows * (kMaxCellBytes + 8);
 
-  uint32_t CellKey(const VideoFrame& frame, int column, int row) const;
+  void ComputeKeys(const VideoFrame& frame);  // the frame's cells as keys into back_
   int CountChanges(int fromRow, int toRow, int shift) const;
   void ScrollTextRows(bool up);
   struct Seq;

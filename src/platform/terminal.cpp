@@ -248,9 +248,11 @@ class TerminalMachine final : public Machine {
       WriteAll(STDOUT_FILENO, writer_.Render(latest_, prefix));
       haveShownFrame_ = true;
     }
-    if (!shown_) {
+    // The restore string grows with the first frame and with the first cursor shape sent.
+    if (!shown_ || writer_.ShapeSent() != emergencyHasShape_) {
       shown_ = true;
       echoLength_ = 0;
+      emergencyHasShape_ = writer_.ShapeSent();
       UpdateEmergencyRestore();
     }
   }
@@ -332,6 +334,7 @@ class TerminalMachine final : public Machine {
   size_t echoLength_ = 0;
   bool shown_ = false;          // the alternate screen is entered
   bool haveShownFrame_ = false;
+  bool emergencyHasShape_ = false;
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   int columns_ = kScreenColumns;
