@@ -130,8 +130,9 @@ wait_for "rc=255" "Ctrl-C did not end the program with 255"
 wait_state "0 1"
 screen | grep -q '^\^Crc=255$\|^\^C$' || fail "no ^C on the main screen"
 
-# Ending signals, and the fatal ones: given back, and the status shows the signal.
-for signal in TERM:143 HUP:129 QUIT:131 SEGV:139 ABRT:134; do
+# SIGINT is Ctrl-Break (exit code 255); the ending signals and the fatal ones end by the signal.
+# Each time the terminal is given back.
+for signal in INT:255 TERM:143 HUP:129 QUIT:131 SEGV:139 ABRT:134; do
   run "$program; echo rc=\$?"
   wait_for "↑/↓"
   kill -"${signal%:*}" "$(child)"
