@@ -1,6 +1,7 @@
 // The print dialog on row 25: printer or file, the page length or the file name, and the
 // output opened for the job.
 #include "output/print_dialog.h"
+#include "platform/decimal.h"
 
 #include "output/print_job.h"
 #include "prompts/editor.h"
@@ -15,16 +16,9 @@ namespace {
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kPromptAttr = MakeAttr(14, 1);
 
-ShortString Decimal(uint8_t value) {
-  char digits[3];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  ShortString text;
-  while (n > 0) text.Append(digits[--n]);
-  return text;
+ShortString DecimalText(uint8_t value) {
+  const Decimal d(value);
+  return ShortString(std::string_view(d.digits, d.length));
 }
 
 void NotReady(Program& p) {
@@ -40,7 +34,7 @@ bool SetUpPrinter(Program& p) {
   }
   WriteAt(p.console, 1, 25, kPromptAttr, "Printing page length:  ");
   for (;;) {
-    const ShortString entry = EditField(p, 24, 25, Decimal(p.vs.PageLength), 5, p.EditOk);
+    const ShortString entry = EditField(p, 24, 25, DecimalText(p.vs.PageLength), 5, p.EditOk);
     if (!p.EditOk) return false;
     const std::optional<int32_t> number = ParseNumber(entry);
     // A number that cannot be a page length at all leaves the last one standing.

@@ -1,6 +1,7 @@
 // The print job: translation of the document bytes, page headers, page breaks with the optional
 // pause, the fill of the last page, and the Esc test between two bytes.
 #include "output/print_job.h"
+#include "platform/decimal.h"
 
 #include "document/text_format.h"
 #include "prompts/messages.h"
@@ -92,14 +93,9 @@ void EmitChar(Program& p, uint8_t b) {
 void PageHeader(Program& p, uint16_t PageNumber) {
   uint8_t line[kHeaderWidth + 1 + sizeof kLineEnd * kHeaderLines];
   size_t at = 0;
-  char digits[5];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + PageNumber % 10);
-    PageNumber /= 10;
-  } while (PageNumber != 0);
-  for (int pad = kHeaderWidth - n; pad > 0; --pad) line[at++] = ' ';
-  while (n > 0) line[at++] = static_cast<uint8_t>(digits[--n]);
+  const Decimal number(PageNumber);
+  for (int pad = kHeaderWidth - number.length; pad > 0; --pad) line[at++] = ' ';
+  for (int i = 0; i < number.length; ++i) line[at++] = static_cast<uint8_t>(number.digits[i]);
   line[at++] = '.';
   for (int i = 0; i < kHeaderLines; ++i) {
     line[at++] = kLineEnd[0];

@@ -1,4 +1,5 @@
 #include "platform/colour.h"
+#include "platform/decimal.h"
 
 #include <cstring>
 #include <string_view>
@@ -32,14 +33,8 @@ class Params {
     for (char ch : text) Put(ch);
   }
   void AddNumber(unsigned n) {
-    char digits[4];
-    int k = 0;
-    do {
-      digits[k++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    if (count_++ > 0) Put(';');
-    while (k > 0) Put(digits[--k]);
+    const Decimal d(n);
+    Add(std::string_view(d.digits, d.length));
   }
   // Continues the previous parameter with ";n" (the parts of 38;5;n and 38;2;r;g;b).
   void More(unsigned n) {

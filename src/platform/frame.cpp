@@ -1,4 +1,5 @@
 #include "platform/frame.h"
+#include "platform/decimal.h"
 
 #include <cstring>
 
@@ -20,13 +21,8 @@ struct FrameWriter::Seq {
     n += static_cast<int>(text.size());
   }
   void Number(int v) {
-    char digits[4];
-    int k = 0;
-    do {
-      digits[k++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    while (k > 0) s[n++] = digits[--k];
+    const Decimal d(static_cast<uint64_t>(v));
+    Add(std::string_view(d.digits, d.length));
   }
   // CSI with an optional count (omitted when 1) and a final byte.
   void Csi(int count, char final) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "screen/console.h"
+#include "platform/decimal.h"
 
 namespace textshow {
 namespace {
@@ -182,19 +183,13 @@ void ConsoleWrite(Console& c, std::string_view text) {
 void ConsoleWrite(Console& c, char character) { ConsoleWrite(c, std::string_view(&character, 1)); }
 
 void ConsoleWrite(Console& c, long number, int width) {
-  char digits[24];
-  int n = 0;
   const bool negative = number < 0;
-  unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) digits[n++] = '-';
+  const Decimal d(negative ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number));
   char text[48];
   int length = 0;
-  for (int pad = width - n; pad > 0 && length < 24; --pad) text[length++] = ' ';
-  while (n > 0) text[length++] = digits[--n];
+  for (int pad = width - d.length - negative; pad > 0 && length < 24; --pad) text[length++] = ' ';
+  if (negative) text[length++] = '-';
+  for (int i = 0; i < d.length; ++i) text[length++] = d.digits[i];
   ConsoleWrite(c, std::string_view(text, length));
 }
 
