@@ -5,28 +5,8 @@
 # follows the manual as it changes.
 set -euo pipefail
 
-build=${TEXTSHOW_BUILD_DIR:?TEXTSHOW_BUILD_DIR must name the build directory}
-program=$build/textshow
-pack=$build/textshow-pack
-work=$(mktemp -d)
-socket=textshow-e2e-links-$$-$RANDOM
-
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  if [[ -f $work/screen ]]; then
-    echo "--- last screen:" >&2
-    cat "$work/screen" >&2
-  fi
-  exit 1
-}
-
-[[ -x $program ]] || fail "no program at $program"
+name=links
+source "$(dirname "$0")/tmux-lib.bash"
 "$pack" --extract "$program" "$work/manual.raw" || fail "cannot extract the manual"
 
 # The entry a digit follows from the first page, as the viewer scans for it: the first

@@ -4,29 +4,8 @@
 # layout makes of the manual that textshow-pack extracts from the program.
 set -euo pipefail
 
-build=${TEXTSHOW_BUILD_DIR:?TEXTSHOW_BUILD_DIR must name the build directory}
-program=$build/textshow
-pack=$build/textshow-pack
-work=$(mktemp -d)
-socket=textshow-e2e-output-$$-$RANDOM
-
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  if [[ -f $work/screen ]]; then
-    echo "--- last screen:" >&2
-    cat "$work/screen" >&2
-  fi
-  exit 1
-}
-
-[[ -x $program ]] || fail "no program at $program"
-[[ -x $pack ]] || fail "no textshow-pack at $pack"
+name=output
+source "$(dirname "$0")/tmux-lib.bash"
 "$pack" --extract "$program" "$work/manual.raw" || fail "cannot extract the manual"
 
 # The expected streams, worked out from the document itself: the file gets the text with CR LF
