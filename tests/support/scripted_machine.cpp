@@ -71,6 +71,7 @@ bool ScriptedMachine::KeystrokeWaiting() {
 void ScriptedMachine::DiscardKeystrokes() { script_.clear(); }
 
 void ScriptedMachine::Wait(uint16_t milliseconds) {
+  atWaits.push_back(shown);
   waits.push_back(milliseconds);
   clockMs += milliseconds;
 }
@@ -127,6 +128,28 @@ TestDocument& TestDocument::StoredLength(uint16_t length) {
 std::string RowText(const VideoFrame& frame, int row) {
   std::string text;
   for (int column = 1; column <= kScreenColumns; ++column) text.push_back(static_cast<char>(frame.Char(column, row)));
+  return text;
+}
+
+std::string Cells(const VideoFrame& frame, int column, int row, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s.push_back(static_cast<char>(frame.Char(column + i, row)));
+  return s;
+}
+
+int ShownBottomLine(const VideoFrame& frame) { return std::stoi(Cells(frame, 76, 25, 4)); }
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string NumberedLines(std::string_view header, int count, const std::map<int, std::string>& special) {
+  std::string text(header);
+  for (int n = 1; n <= count; ++n) {
+    const auto it = special.find(n);
+    text += (it != special.end() ? it->second : "Line " + std::to_string(n)) + "\r";
+  }
   return text;
 }
 

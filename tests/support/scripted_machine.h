@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,7 @@ class ScriptedMachine : public Machine {
   std::function<void(const VideoFrame&)> onKeyRead;
   uint64_t clockMs = 0;
   std::vector<uint16_t> waits;
+  std::vector<VideoFrame> atWaits;  // the frame shown when each wait began
   int bells = 0;
   std::string echoed;  // console output written before any frame was shown
   std::vector<uint8_t> printed;
@@ -109,6 +111,13 @@ class TestDocument {
 
 // Row `row` of the frame as 80 characters (the raw bytes).
 std::string RowText(const VideoFrame& frame, int row);
+// `count` characters from (column, row).
+std::string Cells(const VideoFrame& frame, int column, int row, int count);
+// The number ShowPosition writes in columns 76 to 79 of row 25.
+int ShownBottomLine(const VideoFrame& frame);
+std::string Trimmed(std::string text);
+// A header line, then lines "Line n", except where `special` gives a line of its own.
+std::string NumberedLines(std::string_view header, int count, const std::map<int, std::string>& special = {});
 // The 25 rows, each cut of its trailing blanks, joined by "\n".
 std::string ScreenText(const VideoFrame& frame);
 

@@ -16,37 +16,9 @@ using namespace test;
 
 constexpr uint8_t kStatus = 0x3B, kNormal = 0x4C;
 
-// Records the frame shown when each wait begins: a message is on the screen only then.
-struct WatchedMachine : ScriptedMachine {
-  std::vector<VideoFrame> atWaits;
-  void Wait(uint16_t milliseconds) override {
-    atWaits.push_back(shown);
-    ScriptedMachine::Wait(milliseconds);
-  }
-};
 
-// A header line, then lines "Line n" except where `special` says otherwise.
-std::string Menu(int count, const std::map<int, std::string>& special = {}) {
-  std::string text = "#Menu\r";
-  for (int n = 1; n <= count; ++n) {
-    const auto it = special.find(n);
-    text += (it != special.end() ? it->second : "Line " + std::to_string(n)) + "\r";
-  }
-  return text;
-}
+std::string Menu(int count, const std::map<int, std::string>& special = {}) { return NumberedLines("#Menu\r", count, special); }
 
-std::string Trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-std::string Cells(const VideoFrame& f, int column, int row, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s.push_back(static_cast<char>(f.Char(column + i, row)));
-  return s;
-}
-
-int ShownBottomLine(const VideoFrame& f) { return std::stoi(Cells(f, 76, 25, 4)); }
 
 enum class Outcome { Jump, Nothing, Invalid };
 
@@ -94,7 +66,7 @@ TEST(Links, WhichEntryADigitFollows) {
   };
   for (const LinkCase& k : cases) {
     SCOPED_TRACE(k.name);
-    WatchedMachine m;
+    ScriptedMachine m;
     PressBefore(m, k.before);
     m.Key(static_cast<uint8_t>(k.digit));
     TestDocument doc(k.text);
@@ -138,7 +110,7 @@ TEST(Links, TargetLastLineLeavesBlankRowsBelow) {
 }
 
 TEST(Links, AnInvalidTargetBeepsShowsTheMessageAndKeepsTheNextKey) {
-  WatchedMachine m;
+  ScriptedMachine m;
   m.Type("1").Ext(scan::Down);  // Down is typed during the message
   TestDocument doc(Menu(100, {{2, "1\x0F" "101"}}));
   const RunResult r = RunProgram(m, doc);
@@ -165,7 +137,7 @@ TEST(Links, ScansStopAtTheEndOfTheText) {
   for (const std::string tail : {"5", "5\x04\x06", "5\x06\x0F", "5\x0F" "12"}) {
     SCOPED_TRACE(tail);
     const std::string text = Menu(3) + "last " + tail;
-    WatchedMachine m;
+    ScriptedMachine m;
     m.Type("5");
     TestDocument doc(text, static_cast<uint16_t>(text.size()));
     const RunResult r = RunProgram(m, doc);

@@ -15,36 +15,9 @@ using namespace test;
 
 constexpr uint8_t kStatus = 0x3B, kNormal = 0x4C, kColourMatch = 0x1A, kMonoMatch = 0x70;
 
-struct WatchedMachine : ScriptedMachine {
-  std::vector<VideoFrame> atWaits;
-  void Wait(uint16_t milliseconds) override {
-    atWaits.push_back(shown);
-    ScriptedMachine::Wait(milliseconds);
-  }
-};
 
-// A header line, then lines "Line n" except where `special` says otherwise.
-std::string Lines(int count, const std::map<int, std::string>& special = {}) {
-  std::string text = "#Searchable title\r";
-  for (int n = 1; n <= count; ++n) {
-    const auto it = special.find(n);
-    text += (it != special.end() ? it->second : "Line " + std::to_string(n)) + "\r";
-  }
-  return text;
-}
+std::string Lines(int count, const std::map<int, std::string>& special = {}) { return NumberedLines("#Searchable title\r", count, special); }
 
-std::string Trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-std::string Cells(const VideoFrame& f, int column, int row, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s.push_back(static_cast<char>(f.Char(column + i, row)));
-  return s;
-}
-
-int ShownBottomLine(const VideoFrame& f) { return std::stoi(Cells(f, 76, 25, 4)); }
 
 // The cells painted in `attr`, as "column:row=char" entries.
 std::vector<std::string> Painted(const VideoFrame& f, uint8_t attr) {
@@ -106,7 +79,7 @@ TEST(Search, FindPlacesThePageAndPaintsTheShownCharacters) {
   };
   for (const FoundCase& k : cases) {
     SCOPED_TRACE(k.name);
-    WatchedMachine m;
+    ScriptedMachine m;
     Find(m, k.search);
     TestDocument doc(k.text);
     const RunResult r = RunProgram(m, doc);
@@ -155,7 +128,7 @@ TEST(Search, NotFound) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    WatchedMachine m;
+    ScriptedMachine m;
     m.Ext(scan::PgDn);
     Find(m, k.search);
     TestDocument doc(k.text);
@@ -183,7 +156,7 @@ struct Step {
   const char* result;  // the overlay as "col:row=char..." joined, "" for no search, "NOT FOUND"
 };
 
-std::string Result(const WatchedMachine& m, size_t waitsBefore, const VideoFrame& frame) {
+std::string Result(const ScriptedMachine& m, size_t waitsBefore, const VideoFrame& frame) {
   if (m.atWaits.size() > waitsBefore) return Cells(m.atWaits.back(), 1, 25, 15) == "    NOT FOUND  " ? "NOT FOUND" : "?";
   std::string s;
   for (const std::string& cell : Painted(frame, kColourMatch)) s += cell + " ";
@@ -218,7 +191,7 @@ TEST(Search, FindRepeatAndTheFieldsEnding) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    WatchedMachine m;
+    ScriptedMachine m;
     for (const Step& s : k.steps) {
       switch (s.command) {
         case 'f':
@@ -279,7 +252,7 @@ TEST(Search, TheFindFieldOffersTheLastText) {
 TEST(Search, TheScanStopsAtTheEndOfTheText) {
   for (const std::string tail : {"x\x0F", "x\x0F" "12", "x\x0F\x06", "x\x06"}) {
     const std::string text = Lines(3) + "last " + tail;
-    WatchedMachine m;
+    ScriptedMachine m;
     Find(m, "x ");
     m.Type("r");
     TestDocument doc(text, static_cast<uint16_t>(text.size()));

@@ -15,16 +15,7 @@ using namespace test;
 
 constexpr uint8_t kStatus = 0x3B, kNormal = 0x4C, kHighlight = 0x40;
 
-std::string Lines(int count, const char* header = "fTitle\r") {
-  std::string text = header;
-  for (int n = 1; n <= count; ++n) text += "Line " + std::to_string(n) + "\r";
-  return text;
-}
-
-std::string Trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+std::string Lines(int count, const char* header = "fTitle\r") { return NumberedLines(header, count); }
 
 TEST(Startup, TheArgumentSelectsASchemeOrIsIgnored) {
   const struct { const char* args; ColourSet colours; } cases[] = {
