@@ -32,8 +32,8 @@ struct FrameWriter::Seq {
   }
 };
 
-FrameWriter::FrameWriter(ColourMode mode, bool utf8, bool cursorShapes)
-    : mode_(mode), utf8_(utf8), cursorShapes_(cursorShapes) {
+FrameWriter::FrameWriter(ColourMode mode, bool utf8, bool cursorShapes, bool eraseInPen)
+    : mode_(mode), utf8_(utf8), cursorShapes_(cursorShapes), eraseInPen_(eraseInPen) {
   for (int blink = 0; blink < 2; ++blink) {
     for (int a = 0; a < 256; ++a) {
       bool hidden = false;
@@ -99,6 +99,28 @@ int FrameWriter::RewriteBytes(int row, int from, int to) const {
     bytes += utf8_ ? static_cast<int>(Utf8Glyph(key & 0xFF).size()) : 1;
   }
   return bytes;
+}
+
+// From the changed cell at (row, column) to the end of the row: when all of it is blank in one
+// attribute, one erase costs less than the blanks. Underline and reverse video would not show
+// on erased cells, so those pens are written out.
+bool FrameWriter::EraseTail(int row, int column) {
+  constexpr int kEraseBytes = 3;
+  const uint32_t key = back_[Index(row, column)];
+  if ((key & 0xFF) != ' ') return false;
+  const Pen& pen = pens_[(key >> 16) & 1][(key >> 8) & 0xFF];
+  if (pen.underline || pen.reverse) return false;
+  int changed = 0;
+  for (int c = column; c <= kScreenColumns; ++c) {
+    if (back_[Index(row, c)] != key) return false;
+    changed += front_[Index(row, c)] != key;
+  }
+  if (changed <= kEraseBytes) return false;
+  MoveTo(row, column);
+  SetPen(pen);
+  Put("\x1b[K");
+  std::fill(&front_[Index(row, column)], &front_[Index(row, kScreenColumns)] + 1, key);
+  return true;
 }
 
 void FrameWriter::MoveTo(int row, int column) {
@@ -258,6 +280,7 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
     for (int column = 1; column <= kScreenColumns; ++column) {
       const uint32_t key = back_[Index(row, column)];
       if (key == front_[Index(row, column)]) continue;
+      if (eraseInPen_ && EraseTail(row, column)) break;
       MoveTo(row, column);
       PutCell(key, row, column);
     }

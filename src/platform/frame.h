@@ -15,7 +15,9 @@ namespace textshow {
 class FrameWriter {
  public:
   // cursorShapes: the terminal takes DECSCUSR (the Linux console prints it instead).
-  FrameWriter(ColourMode mode, bool utf8, bool cursorShapes = true);
+  // eraseInPen: an erase fills with the current background colour, so that a row's blank tail
+  // can be sent as one erase.
+  FrameWriter(ColourMode mode, bool utf8, bool cursorShapes = true, bool eraseInPen = false);
 
   // The terminal's contents, pen, cursor and scroll region are unknown (a new screen, a resize,
   // a return from a stop): the next frame clears the screen and draws every cell.
@@ -44,6 +46,7 @@ class FrameWriter {
   Seq PlanMove(int row, int column) const;
   void WriteMove(int row, int column);
   int RewriteBytes(int row, int from, int to) const;
+  bool EraseTail(int row, int column);
   void SetPen(const Pen& pen);
   void PutCell(uint32_t key, int row, int column);
   void Put(std::string_view s);
@@ -53,6 +56,7 @@ class FrameWriter {
   ColourMode mode_;
   bool utf8_;
   bool cursorShapes_;
+  bool eraseInPen_;
   std::array<Pen, 256> pens_[2];      // per attribute, with blinking off [0] and on [1]
   std::array<bool, 256> hidden_{};    // monochrome blanks
   std::array<uint32_t, kScreenColumns * kScreenRows> front_;  // what the terminal shows

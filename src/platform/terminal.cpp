@@ -66,12 +66,24 @@ bool TermTakesCursorShapes() {
   return term == nullptr || std::strncmp(term, "linux", 5) != 0;
 }
 
+// Terminals whose erase fills with the current background colour. GNU screen does so only when
+// configured to, and it shares its TERM names with tmux, which always does.
+bool TermErasesInPen() {
+  if (const char* tmux = std::getenv("TMUX"); tmux != nullptr && *tmux != '\0') return true;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) return false;
+  for (const char* prefix : {"xterm", "tmux", "rxvt", "linux", "vte", "gnome", "konsole", "alacritty", "kitty", "foot"}) {
+    if (std::strncmp(term, prefix, std::strlen(prefix)) == 0) return true;
+  }
+  return false;
+}
+
 class TerminalMachine final : public Machine {
  public:
   TerminalMachine()
       : writer_(ModeFromEnvironment(),
                 LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")),
-                TermTakesCursorShapes()),
+                TermTakesCursorShapes(), TermErasesInPen()),
         printer_(std::getenv("TEXTSHOW_PRINTER")) {}
 
   void Start() {

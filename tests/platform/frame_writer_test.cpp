@@ -241,9 +241,10 @@ TEST(TerminalFrame, AllByteValuesReachTheTerminalOnlyAsGlyphs) {
 // blink switch) replayed incrementally must leave the terminal exactly as a fresh full
 // redraw of the last frame does: same glyphs, same renditions, same cursor.
 TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
+  for (bool erase : {false, true})
   for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::TrueColour}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    FrameWriter w(mode, true);
+    SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (erase ? " with erase" : ""));
+    FrameWriter w(mode, true, true, erase);
     VtReplay vt;
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
@@ -286,6 +287,39 @@ TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
     }
     EXPECT_GT(vt.scrolls(), 0);
   }
+}
+
+TEST(TerminalFrame, ABlankRowTailInOnePenIsOneErase) {
+  VideoFrame f;
+  for (int row = 1; row <= 25; ++row) Put(f, 1, row, std::string(80, ' '), 0x1F);
+  Put(f, 1, 3, "abc", 0x1F);
+  Put(f, 1, 4, "x", 0x70);  // a tail in another attribute than its row start
+  f.cursorStartLine = 14, f.cursorEndLine = 0;
+  FrameWriter w(ColourMode::Ansi16, true, true, true);
+  const std::string first(w.Render(f));
+  VtReplay vt;
+  vt.Feed(first);
+  EXPECT_TRUE(vt.faults().empty());
+  EXPECT_EQ(vt.RowGlyphs(3).substr(0, 4), "abc ");
+  EXPECT_EQ(vt.At(80, 3).pen, "bg=44 ");
+  EXPECT_EQ(vt.At(2, 4).pen, "bg=44 ");
+  EXPECT_LT(first.size(), 200u);  // one erase per row instead of 2000 blanks
+
+  // A change that leaves a long blank tail erases it; a short one writes the blanks.
+  Put(f, 4, 3, std::string(77, 'y'), 0x1F);
+  w.Render(f);
+  Put(f, 4, 3, std::string(77, ' '), 0x1F);
+  EXPECT_EQ(std::string(w.Render(f)), "\x1b[4G\x1b[K");
+  Put(f, 78, 3, "zzz", 0x1F);
+  w.Render(f);
+  Put(f, 78, 3, "   ", 0x1F);
+  EXPECT_EQ(std::string(w.Render(f)), "\x1b[78G   ");
+
+  // Underlined blanks (monochrome 01h) are written out: an erase would not underline them.
+  VideoFrame mono;
+  for (int row = 1; row <= 25; ++row) Put(mono, 1, row, std::string(80, ' '), 0x01);
+  FrameWriter m(ColourMode::Mono, true, true, true);
+  EXPECT_EQ(std::string(m.Render(mono)).find("\x1b[K"), std::string::npos);
 }
 
 TEST(TerminalFrame, InvalidateRedrawsEverythingFromAClearScreen) {

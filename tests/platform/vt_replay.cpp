@@ -45,6 +45,12 @@ std::string VtReplay::PenText() const {
   return s;
 }
 
+// What a blank shows of the pen: the background alone, unless underline or reverse video mark it.
+std::string VtReplay::BlankPen() const {
+  if (underline_ || reverse_) return PenText();
+  return bg_.empty() ? "" : "bg=" + bg_ + " ";
+}
+
 void VtReplay::ScrollUp(int top, int bottom) {
   ++scrolls_;
   for (int row = top; row < bottom; ++row) {
@@ -77,7 +83,8 @@ void VtReplay::Print(std::string glyph) {
     faults_.push_back("print after the last column wraps");
     return;
   }
-  cells_[(row_ - 1) * kColumns + column_ - 1] = VtCell{std::move(glyph), PenText()};
+  const std::string pen = glyph == " " ? BlankPen() : PenText();
+  cells_[(row_ - 1) * kColumns + column_ - 1] = VtCell{std::move(glyph), pen};
   if (column_ == kColumns) {
     wrapPending_ = true;
   } else {
@@ -152,7 +159,14 @@ void VtReplay::Csi(std::string_view params, char final) {
       return;
     case 'J':
       if (Count(p[0], 0) == 2) {
-        std::fill(cells_.begin(), cells_.end(), VtCell{" ", bg_.empty() ? "" : "bg=" + bg_ + " "});
+        std::fill(cells_.begin(), cells_.end(), VtCell{" ", BlankPen()});
+        return;
+      }
+      break;
+    case 'K':
+      if (Count(p[0], 0) == 0) {
+        // Erased cells take the background colour alone, as a blank written in the pen shows.
+        for (int c = column_; c <= kColumns; ++c) cells_[(row_ - 1) * kColumns + c - 1] = VtCell{" ", BlankPen()};
         return;
       }
       break;

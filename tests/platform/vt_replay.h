@@ -42,6 +42,7 @@ class VtReplay {
   void ScrollDown(int top, int bottom);
   void LineFeed();
   std::string PenText() const;
+  std::string BlankPen() const;
 
   std::vector<VtCell> cells_;
   int row_ = 1, column_ = 1;
