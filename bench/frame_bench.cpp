@@ -1,5 +1,6 @@
 // Time and bytes per frame of the terminal's frame writer: a full first page, a one-row change,
-// a one-row scroll and a page change, in 16 colours and in truecolor.
+// a one-row scroll and a page change, in 16 colours and in truecolor, with and without the erase
+// of blank row tails.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -39,12 +40,17 @@ VideoFrame Page(int firstLine, const char* status = " More.. \"F\"ind, \"R\"epea
   return f;
 }
 
+struct Setup {
+  ColourMode mode;
+  bool erase;
+};
+
 void Report(benchmark::State& state, size_t bytes) {
   state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 
-void FullFirstPage(benchmark::State& state, ColourMode mode) {
-  auto w = std::make_unique<FrameWriter>(mode, true);
+void FullFirstPage(benchmark::State& state, Setup setup) {
+  auto w = std::make_unique<FrameWriter>(setup.mode, true, true, setup.erase);
   const VideoFrame page = Page(1);
   size_t bytes = 0;
   for (auto _ : state) {
@@ -55,8 +61,8 @@ void FullFirstPage(benchmark::State& state, ColourMode mode) {
 }
 
 // Alternates between two frames, so that every iteration writes the difference.
-void Alternate(benchmark::State& state, ColourMode mode, const VideoFrame& a, const VideoFrame& b) {
-  auto w = std::make_unique<FrameWriter>(mode, true);
+void Alternate(benchmark::State& state, Setup setup, const VideoFrame& a, const VideoFrame& b) {
+  auto w = std::make_unique<FrameWriter>(setup.mode, true, true, setup.erase);
   w->Render(a);
   size_t bytes = 0;
   bool toB = true;
@@ -67,28 +73,32 @@ void Alternate(benchmark::State& state, ColourMode mode, const VideoFrame& a, co
   Report(state, bytes);
 }
 
-void OneRowChange(benchmark::State& state, ColourMode mode) {
+void OneRowChange(benchmark::State& state, Setup setup) {
   VideoFrame b = Page(1);
   Put(b, 1, 12, " A different line of text replaces the one that stood in this row", 0x17);
-  Alternate(state, mode, Page(1), b);
+  Alternate(state, setup, Page(1), b);
 }
 
-void OneRowScroll(benchmark::State& state, ColourMode mode) {
-  Alternate(state, mode, Page(1), Page(2));
+void OneRowScroll(benchmark::State& state, Setup setup) {
+  Alternate(state, setup, Page(1), Page(2));
 }
 
-void PageChange(benchmark::State& state, ColourMode mode) {
-  Alternate(state, mode, Page(1), Page(24));
+void PageChange(benchmark::State& state, Setup setup) {
+  Alternate(state, setup, Page(1), Page(24));
 }
 
-BENCHMARK_CAPTURE(FullFirstPage, ansi16, ColourMode::Ansi16);
-BENCHMARK_CAPTURE(FullFirstPage, truecolor, ColourMode::TrueColour);
-BENCHMARK_CAPTURE(OneRowChange, ansi16, ColourMode::Ansi16);
-BENCHMARK_CAPTURE(OneRowChange, truecolor, ColourMode::TrueColour);
-BENCHMARK_CAPTURE(OneRowScroll, ansi16, ColourMode::Ansi16);
-BENCHMARK_CAPTURE(OneRowScroll, truecolor, ColourMode::TrueColour);
-BENCHMARK_CAPTURE(PageChange, ansi16, ColourMode::Ansi16);
-BENCHMARK_CAPTURE(PageChange, truecolor, ColourMode::TrueColour);
+BENCHMARK_CAPTURE(FullFirstPage, ansi16, Setup{ColourMode::Ansi16, false});
+BENCHMARK_CAPTURE(FullFirstPage, truecolor, Setup{ColourMode::TrueColour, false});
+BENCHMARK_CAPTURE(FullFirstPage, truecolor_erase, Setup{ColourMode::TrueColour, true});
+BENCHMARK_CAPTURE(OneRowChange, ansi16, Setup{ColourMode::Ansi16, false});
+BENCHMARK_CAPTURE(OneRowChange, truecolor, Setup{ColourMode::TrueColour, false});
+BENCHMARK_CAPTURE(OneRowChange, truecolor_erase, Setup{ColourMode::TrueColour, true});
+BENCHMARK_CAPTURE(OneRowScroll, ansi16, Setup{ColourMode::Ansi16, false});
+BENCHMARK_CAPTURE(OneRowScroll, truecolor, Setup{ColourMode::TrueColour, false});
+BENCHMARK_CAPTURE(OneRowScroll, truecolor_erase, Setup{ColourMode::TrueColour, true});
+BENCHMARK_CAPTURE(PageChange, ansi16, Setup{ColourMode::Ansi16, false});
+BENCHMARK_CAPTURE(PageChange, truecolor, Setup{ColourMode::TrueColour, false});
+BENCHMARK_CAPTURE(PageChange, truecolor_erase, Setup{ColourMode::TrueColour, true});
 
 }  // namespace
 }  // namespace textshow
