@@ -78,6 +78,8 @@ bool TermErasesInPen() {
   return false;
 }
 
+constexpr uint8_t kCtrlZ = 26;
+
 class TerminalMachine final : public Machine {
  public:
   TerminalMachine()
@@ -237,16 +239,21 @@ class TerminalMachine final : public Machine {
     }
     if (flags & kSignalInterrupt) keys_.InjectBreak();
     if (flags & kSignalStop) {
-      GiveBack();
-      RaiseDefault(SIGTSTP);
-      TakeSignals();  // the SIGCONT that woke us is handled here
-      TakeOver();
+      Suspend();
     } else if (flags & kSignalContinue) {
       // Stopped from outside (SIGSTOP): whatever ran meanwhile may have changed the terminal.
       TakeOver();
     } else if (flags & kSignalResize) {
       ReadSize();
     }
+  }
+
+  // Stops as the shell's job control expects, with the terminal given back meanwhile.
+  void Suspend() {
+    GiveBack();
+    RaiseDefault(SIGTSTP);
+    TakeSignals();  // the SIGCONT that woke us is handled here
+    TakeOver();
   }
 
   void ShowFrame() {
@@ -297,7 +304,16 @@ class TerminalMachine final : public Machine {
       uint8_t bytes[256];
       const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
       if (n > 0) {
-        keys_.Feed(bytes, static_cast<size_t>(n), NowMs());
+        // Ctrl-Z arrives as a byte in raw mode; it stops the program as it would any other.
+        size_t from = 0;
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+          if (bytes[i] != kCtrlZ) continue;
+          keys_.Feed(bytes + from, i - from, NowMs());
+          from = i + 1;
+          Suspend();
+          ShowFrame();
+        }
+        keys_.Feed(bytes + from, static_cast<size_t>(n) - from, NowMs());
       } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
         return;
       } else {

@@ -151,6 +151,18 @@ wait_for "icanon+echo+" "the shell did not get cooked mode back"
 tm send-keys -t t "fg" Enter
 wait_for "↑/↓" "no redraw after fg"
 wait_state "1 0"
+tm send-keys -t t Escape
+wait_state "0 1"
+
+# Ctrl-Z typed at the program stops it the same way.
+run "$program"
+wait_for "↑/↓"
+tm send-keys -t t C-z
+wait_state "0 1"
+wait_for "Stopped" "Ctrl-Z did not stop the program"
+tm send-keys -t t "fg" Enter
+wait_for "↑/↓" "no redraw after Ctrl-Z and fg"
+wait_state "1 0"
 
 # A terminal too small: a one-line notice, and the page again once it is large enough.
 tm resize-window -t t -x 60 -y 20
