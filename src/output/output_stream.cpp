@@ -35,14 +35,11 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
 bool FileExists(std::string_view path) {
   char name[OutputStream::kMaxPathBytes + 1];
   if (!ToCString(path, name)) return false;
-  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return true;
-  }
-  // Unreadable, or a link to nowhere: the name is taken all the same.
+  // The name itself, not what it leads to: an unreadable file or a link to nowhere is taken all
+  // the same, and nothing is opened (opening a FIFO or a device can act on it).
   struct stat st;
-  return errno != ENOENT || lstat(name, &st) == 0;
+  if (lstat(name, &st) == 0) return true;
+  return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
 }
 
 bool OutputStream::OpenFile(std::string_view path) {

@@ -132,6 +132,12 @@ void PrintJob(Program& p) {
     if (LinesOnPage == breakAt && !MidLine) {
       if (!ps.ToFile) out.Put(kFormFeed);
       ++PageNumber;
+      if (out.Failed()) {
+        // A printer that failed is told of at once, not after a question about the next page.
+        ReportFailure(p);
+        reported = true;
+        break;
+      }
       if (ps.PauseEachPage) {
         if (!AskYesNo(p, "Continue with next page")) break;
         ShowPrinting(p);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <cerrno>
 #include <cstring>
@@ -213,6 +215,19 @@ TEST(Printer, FailuresAfterReady) {
   }
 }
 
+// A form feed that fails ends the job there, before the question about the next page.
+TEST(Printer, AFailedFormFeedIsToldBeforeThePauseQuestion) {
+  ViewerRun run("p\rA\rB\r");
+  run.machine.printerFailAfter = 3 + Header(1).size() + 3;  // the command, page 1, "A" CR LF
+  run.machine.Type("P").Type("13").Enter().Type("Y");
+  run.Run();
+  EXPECT_EQ(run.machine.bells, 1);
+  EXPECT_TRUE(ShowedMessage(run.machine, "   PRINTER NOT READY   "));
+  for (const std::string& prompt : run.machine.PromptsAtKeyReads())
+    EXPECT_FALSE(StartsWith(prompt, "Continue with next page")) << prompt;
+  EXPECT_TRUE(AtRest(LastPrompt(run)));
+}
+
 // The real device behind the dialog.
 struct DeviceRun : ViewerRun {
   DeviceRun(std::string_view text, std::string printer)
@@ -347,11 +362,14 @@ TEST(File, NamesThatCannotBeCreated) {
       {"Directory", [](ScriptedMachine& m) { m.Type("sub").Enter().Type("y"); }},
       // A FIFO without a reader exists, and then cannot be opened without waiting.
       {"FifoWithoutReader", [](ScriptedMachine& m) { m.Type("fifo").Enter().Type("y"); }},
+      // A name under a plain file does not exist: nothing is asked.
+      {"UnderAPlainFile", [](ScriptedMachine& m) { m.Type("plain/x").Enter(); }},
   };
   for (const Case& c : cases) {
     TempDir dir;
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     std::filesystem::create_directory("sub");
+    std::ofstream("plain") << "content";
     ViewerRun run("f\rText\r");
     run.machine.Type("PF");
     c.keys(run.machine);

@@ -38,6 +38,10 @@ TEST(BiosPrinterStatus, RegisterBitsAsTheBiosReportsThem) {
       {"Error", 0x90, false},
   };
   for (const Case& c : cases) EXPECT_EQ(Ready(BiosPrinterStatus(c.lpStatus)), c.ready) << c.name;
+  // Bits 3 and 6 turned round, the others as the register has them.
+  EXPECT_EQ(BiosPrinterStatus(0x98), 0xD0);
+  EXPECT_EQ(BiosPrinterStatus(0x40), 0x08);
+  EXPECT_EQ(BiosPrinterStatus(0x27), 0x6F);
 }
 
 TEST(PrinterDevice, RegularFileIsReadyAndAppendedTo) {
