@@ -149,6 +149,16 @@ Keystroke KeyDecoder::TakeKey() {
   return k;
 }
 
+bool KeyDecoder::TakeEscape() {
+  for (int i = 0; i < count_; ++i) {
+    if (queue_[(head_ + i) % kQueueSize].character != 27) continue;
+    for (int j = i; j + 1 < count_; ++j) queue_[(head_ + j) % kQueueSize] = queue_[(head_ + j + 1) % kQueueSize];
+    --count_;
+    return true;
+  }
+  return false;
+}
+
 bool KeyDecoder::TakeBreak() {
   const bool b = break_;
   break_ = false;

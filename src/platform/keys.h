@@ -29,6 +29,7 @@ class KeyDecoder {
   bool Full() const { return count_ == kQueueSize; }
   Keystroke TakeKey();  // HasKey() must hold
   bool TakeBreak();     // true once after each Ctrl-C byte or InjectBreak
+  bool TakeEscape();    // removes the first queued Esc key; false when there is none
   bool BreakPending() const { return break_; }
   void Clear();         // drops queued keys and any partial sequence
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,8 +13,9 @@
 namespace textshow {
 namespace {
 
-// O_NONBLOCK keeps the open from waiting for a FIFO's reader or a device; the writes may block
-// again, as a printer's do.
+// O_NONBLOCK keeps the open from waiting for a FIFO's reader or a device. A pipe or FIFO stays
+// non-blocking, so that a reader that stops reading is waited for where keys can still end the
+// wait; a device is written blocking, since its driver may not tell when it has room.
 int OpenForWriting(const char* path, int flags) {
   int fd;
   do {
@@ -62,6 +64,7 @@ bool PrinterDevice::Open() {
     return false;
   }
   regularFile_ = S_ISREG(st.st_mode);
+  if (S_ISFIFO(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   fd_ = fd;
   return true;
 }
@@ -93,10 +96,34 @@ bool PrinterDevice::StartCommand() {
     execl("/bin/sh", "sh", "-c", setting_ + 1, static_cast<char*>(nullptr));
     _exit(127);
   }
+  setpgid(pid, pid);  // here too, so that the group exists before the child gets to it
   close(ends[0]);
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   fd_ = ends[1];
   child_ = pid;
   return true;
+}
+
+bool PrinterDevice::WaitForRoom() {
+  if (waiter_) return waiter_(fd_, waiterContext_);
+  pollfd p{fd_, POLLOUT, 0};
+  return poll(&p, 1, -1) >= 0 || errno == EINTR;
+}
+
+// Waits for the command to end; false when it was given up (the command is then stopped).
+bool PrinterDevice::WaitForCommand() {
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(child_, &status, waiter_ ? WNOHANG : 0);
+    if (done == child_) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return false;
+    if (done == 0 && !waiter_(-1, waiterContext_)) break;
+  }
+  kill(-child_, SIGTERM);  // the whole group: the shell may have started the command as a child
+  kill(child_, SIGTERM);
+  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  return false;
 }
 
 bool PrinterDevice::Write(const uint8_t* bytes, size_t count) {
@@ -104,6 +131,11 @@ bool PrinterDevice::Write(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     const ssize_t n = write(fd_, bytes, count);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (WaitForRoom()) continue;
+      failed_ = true;
+      return false;
+    }
     if (n <= 0) {
       // EPIPE from a command that has ended (SIGPIPE is ignored), EIO from a device gone.
       failed_ = true;
@@ -123,12 +155,9 @@ bool PrinterDevice::Close() {
   if (close(fd_) != 0 && errno != EINTR) ok = false;
   fd_ = -1;
   if (child_ > 0) {
-    int status = 0;
-    pid_t done;
-    do {
-      done = waitpid(child_, &status, 0);
-    } while (done < 0 && errno == EINTR);
-    if (done != child_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+    // A command that failed to take the output may never end by itself.
+    if (failed_) kill(-child_, SIGTERM);
+    if (!WaitForCommand()) ok = false;
     child_ = -1;
   }
   return ok;

@@ -28,6 +28,15 @@ class PrinterDevice {
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
 
+  // Called while the device takes no bytes (fd: the device, waiting for room) or the command
+  // has not ended at the close (fd: -1, for a short while); false gives up, which counts as a
+  // failure of the device. Without one the device is waited for as long as it takes.
+  using Waiter = bool (*)(int fd, void* context);
+  void SetWaiter(Waiter waiter, void* context) {
+    waiter_ = waiter;
+    waiterContext_ = context;
+  }
+
   uint8_t Status();  // the BIOS status byte; ready exactly when (status & 0xB8) == 0x90
   bool Open();       // false: the device cannot be opened (or is open already)
   bool Write(const uint8_t* bytes, size_t count);  // all bytes, or false
@@ -39,12 +48,16 @@ class PrinterDevice {
  private:
   bool IsCommand() const { return setting_[0] == '|'; }
   bool StartCommand();
+  bool WaitForRoom();
+  bool WaitForCommand();
 
   const char* setting_;
   int fd_ = -1;
   pid_t child_ = -1;
   bool failed_ = false;
   bool regularFile_ = false;
+  Waiter waiter_ = nullptr;
+  void* waiterContext_ = nullptr;
 };
 
 }  // namespace textshow

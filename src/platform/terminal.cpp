@@ -86,7 +86,9 @@ class TerminalMachine final : public Machine {
       : writer_(ModeFromEnvironment(),
                 LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")),
                 TermTakesCursorShapes(), TermErasesInPen()),
-        printer_(std::getenv("TEXTSHOW_PRINTER")) {}
+        printer_(std::getenv("TEXTSHOW_PRINTER")) {
+    printer_.SetWaiter(&PrinterWaiter, this);
+  }
 
   void Start() {
     tcgetattr(STDIN_FILENO, &original_);
@@ -246,6 +248,27 @@ class TerminalMachine final : public Machine {
     } else if (flags & kSignalResize) {
       ReadSize();
     }
+  }
+
+  static bool PrinterWaiter(int fd, void* context) { return static_cast<TerminalMachine*>(context)->WaitForPrinter(fd); }
+
+  // While the printer takes no bytes, or its command has not ended, the program stays alive:
+  // signals are acted on, keys are read, and Esc or Ctrl-C give the printer up.
+  bool WaitForPrinter(int fd) {
+    ShowFrame();
+    pollfd p[3] = {{fd, POLLOUT, 0}, {keys_.Full() ? -1 : STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    constexpr int kCommandPollMs = 50;
+    if (fd >= 0) {
+      // A lone Esc settles within its timeout.
+      poll(p, 3, keys_.Deadline() != 0 ? static_cast<int>(kEscTimeoutMs) : -1);
+    } else {
+      poll(p + 1, 2, kCommandPollMs);
+    }
+    ActOnSignals();
+    ReadInput();
+    keys_.Expire(NowMs());
+    if (keys_.BreakPending()) return false;
+    return !keys_.TakeEscape();
   }
 
   // Stops as the shell's job control expects, with the terminal given back meanwhile.

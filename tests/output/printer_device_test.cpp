@@ -140,6 +140,58 @@ TEST(PrinterDevice, CharacterDeviceWithoutLpStatusIsReadyWhenItOpens) {
   EXPECT_FALSE(full.Close());
 }
 
+// A reader that stops reading, or a command that never ends, is waited for through the waiter,
+// which can give the device up; a command given up is stopped, shell and all.
+struct GiveUpAfter {
+  int calls = 0;
+  int allowed;
+  int lastFd = -2;
+  static bool Wait(int fd, void* context) {
+    auto* self = static_cast<GiveUpAfter*>(context);
+    self->lastFd = fd;
+    return ++self->calls <= self->allowed;
+  }
+};
+
+TEST(PrinterDevice, AReaderThatStopsReadingIsGivenUp) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  const int reader = open("fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string path = (dir.path() / "fifo").string();
+  PrinterDevice device(path.c_str());
+  GiveUpAfter waiter{0, 2};
+  device.SetWaiter(&GiveUpAfter::Wait, &waiter);
+  ASSERT_TRUE(device.Open());
+  const std::string big(1 << 20, 'x');  // more than any pipe holds
+  EXPECT_FALSE(WriteText(device, big));
+  EXPECT_EQ(waiter.calls, 3);
+  EXPECT_GE(waiter.lastFd, 0);
+  EXPECT_FALSE(device.Close());
+  close(reader);
+}
+
+TEST(PrinterDevice, ACommandThatNeverEndsIsStoppedWhenGivenUp) {
+  TempDir dir;
+  // The shell starts sleep as a child of its own; the pid file lets the test find it.
+  const std::string setting = "|sleep 600 & echo $! > " + (dir.path() / "pid").string() + "; wait";
+  PrinterDevice device(setting.c_str());
+  GiveUpAfter waiter{0, 3};
+  device.SetWaiter(&GiveUpAfter::Wait, &waiter);
+  ASSERT_TRUE(device.Open());
+  EXPECT_TRUE(WriteText(device, "page"));
+  for (int i = 0; i < 200 && ReadFile(dir.path() / "pid").empty(); ++i) usleep(10000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(device.Close());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(waiter.lastFd, -1);
+  const std::string pid = ReadFile(dir.path() / "pid");
+  ASSERT_FALSE(pid.empty());
+  // The sleep is gone (or a zombie waiting for its new parent).
+  const std::string state = ReadFile("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
+  EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
+}
+
 TEST(PrinterDevice, OpensOnceUntilClosed) {
   PrinterDevice device("/dev/null");
   ASSERT_TRUE(device.Open());
