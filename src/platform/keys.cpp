@@ -271,10 +271,17 @@ void KeyDecoder::Decode(bool expired) {
     Decode(expired);
     return;
   }
-  if (c < 0x20 || c >= 0x80) {
-    // Not the second byte of any sequence: the Esc stands alone and the byte is a key of its own.
+  if (c == 0x1B || c == 3) {
+    // The Esc stands alone, and a Ctrl-C right behind it is still a break.
     Settle({27, 1});
     Byte(c);
+    return;
+  }
+  if (c < 0x20 || c >= 0x80) {
+    // Alt with a control key (Alt+Enter, Alt+Tab, Ctrl+Alt+letter) or with a non-ASCII
+    // character: no key of the PC's, and never the Esc key that starts it.
+    Settle({});
+    if (c >= 0x80) Byte(c);  // skips the rest of the character
     return;
   }
   // Alt with a key that types a character.

@@ -232,7 +232,8 @@ class TerminalMachine final : public Machine {
   }
 
   void ActOnSignals() {
-    const uint32_t flags = TakeSignals();
+    const uint32_t flags = TakeSignals() | carried_;
+    carried_ = 0;
     if (flags == 0) return;
     if (flags & kSignalTerminate) {
       GiveBack();
@@ -275,8 +276,17 @@ class TerminalMachine final : public Machine {
   void Suspend() {
     GiveBack();
     RaiseDefault(SIGTSTP);
-    TakeSignals();  // the SIGCONT that woke us is handled here
+    // The SIGCONT that woke us is handled here; what else came meanwhile (a SIGTERM that the
+    // shell's kill sends before its SIGCONT, a SIGINT) is acted on next.
+    const uint32_t during = TakeSignals();
+    if (during & kSignalTerminate) {
+      // The terminal is the shell's already; touching it from the background would stop us.
+      RaiseDefault(TerminatingSignal());
+      _exit(128 + TerminatingSignal());
+    }
+    carried_ |= during & ~static_cast<uint32_t>(kSignalStop | kSignalContinue);
     TakeOver();
+    if (carried_ != 0) ActOnSignals();
   }
 
   void ShowFrame() {
@@ -376,6 +386,7 @@ class TerminalMachine final : public Machine {
 
   termios original_{};
   int wakeFd_ = -1;
+  uint32_t carried_ = 0;  // signal flags taken while stopped, still to act on
   FrameWriter writer_;
   KeyDecoder keys_;
   PrinterDevice printer_;

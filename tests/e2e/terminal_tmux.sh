@@ -164,6 +164,14 @@ tm send-keys -t t "fg" Enter
 wait_for "↑/↓" "no redraw after Ctrl-Z and fg"
 wait_state "1 0"
 
+# A SIGTERM while stopped (the shell's kill sends a SIGCONT behind it) ends the program.
+tm send-keys -t t C-z
+wait_state "0 1"
+tm send-keys -t t "kill %1; sleep 0.3; jobs" Enter
+wait_for "Terminated" "a SIGTERM while stopped did not end the program"
+run "$program"
+wait_for "↑/↓"
+
 # A terminal too small: a one-line notice, and the page again once it is large enough.
 tm resize-window -t t -x 60 -y 20
 wait_for "Please enlarge the terminal to 80 x 25"

@@ -156,7 +156,12 @@ const std::vector<KeyCase>& Cases() {
       {"lone Esc", E(""), {{27, 1}}},
       {"Esc Esc", E("\x1b"), {{27, 1}, {27, 1}}},
       {"keys in a row", E("[A") + E("[6~") + "x", {{0, 72}, {0, 81}, {'x', 45}}},
-      {"Esc then a control byte", E("\r"), {{27, 1}, {13, 28}}},
+      // Alt with a control key or a non-ASCII character has no PC key; it must not read as Esc.
+      {"Alt+Enter", E("\r"), {}},
+      {"Alt+Tab", E("\t"), {}},
+      {"Ctrl+Alt+X", E("\x18"), {}},
+      {"Alt with a non-ASCII character", E("\xc3\xa9") + "x", {{'x', 45}}},
+      {"Esc then Ctrl-C", E("\x03"), {{27, 1}, {0, 0}}},
       {"Esc O alone is Alt-O", E("O"), {{0, 24}}},
       // Unknown and malformed: dropped whole, never as loose bytes.
       {"unknown tilde number", E("[99~") + "x", {{'x', 45}}},
