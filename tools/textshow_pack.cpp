@@ -176,6 +176,7 @@ int Extract(const std::vector<std::string>& operands, bool source) {
       return Fail("standard output", std::strerror(errno));
     return 0;
   }
+  if (SameFile(operands[1], operands[0])) return Fail(operands[1], "this is the program being read; write to another name");
   std::string error;
   if (!WriteFileAtomically(operands[1], out, 0666, error)) return Fail(operands[1], error);
   return 0;

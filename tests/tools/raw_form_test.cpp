@@ -246,10 +246,24 @@ TEST_F(RawForm, ProgramsWithoutOneMarkerAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
+// A program cut off after its block would pack and then crash where it runs.
+TEST_F(RawForm, ACutProgramIsRefused) {
+  const std::string program = ReadFile(Built("textshow-bare"));
+  const size_t blockEnd = program.find("\x05ZZZZZ") + 6 + 20000 + 3;
+  WriteFile(Path("cut"), program.substr(0, blockEnd));
+  const RunResult r = Pack("doc.txt", "x\n", {}, Path("cut"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "textshow-pack: " + Path("cut") + ": the program file is cut off (shorter than its own headers say)\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
+}
+
 TEST_F(RawForm, TheProgramReadIsNeverTheOutput) {
   ASSERT_EQ(Pack("doc.txt", "x\n").status, 0);
   const std::string before = ReadFile(Path("out"));
-  const RunResult r = RunPack({"-p", Path("out"), "doc.txt", "out"}, dir_);
+  RunResult r = RunPack({"-p", Path("out"), "doc.txt", "out"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadFile(Path("out")), before);
+  r = RunPack({"--extract", Path("out"), Path("out")}, dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile(Path("out")), before);
 }

@@ -77,6 +77,22 @@ std::optional<size_t> CapacityFromContents(std::string_view file, size_t blockOf
   return {};
 }
 
+// An ELF program whose segments or section table reach past the end of the file has been cut
+// off: a copy of it would not run. Other files cannot be checked.
+bool ElfIsCut(std::string_view file) {
+  if (file.size() < 4 || file.substr(0, 4) != "\x7f" "ELF") return false;
+  if (file.size() < 64 || file[4] != 2 || file[5] != 1) return file.size() < 64;
+  const uint64_t phoff = Le(file, 0x20, 8), phentsize = Le(file, 0x36, 2), phnum = Le(file, 0x38, 2);
+  if (phnum > 0 && (phentsize < 56 || phoff > file.size() || phnum > (file.size() - phoff) / phentsize)) return true;
+  for (uint64_t i = 0; i < phnum; ++i) {
+    const size_t ph = phoff + i * phentsize;
+    const uint64_t offset = Le(file, ph + 8, 8), size = Le(file, ph + 32, 8);
+    if (offset > file.size() || size > file.size() - offset) return true;
+  }
+  const uint64_t shoff = Le(file, 0x28, 8), shentsize = Le(file, 0x3A, 2), shnum = Le(file, 0x3C, 2);
+  return shoff != 0 && shnum > 0 && (shoff > file.size() || shnum * shentsize > file.size() - shoff);
+}
+
 }  // namespace
 
 size_t CountMarkers(std::string_view bytes) {
@@ -86,6 +102,7 @@ size_t CountMarkers(std::string_view bytes) {
 }
 
 std::string LocateBlock(std::string_view file, BlockLocation& where) {
+  if (ElfIsCut(file)) return "the program file is cut off (shorter than its own headers say)";
   const size_t count = CountMarkers(file);
   if (count == 0) return "no document block in it (its marker is missing): not a textshow program";
   if (count > 1)
