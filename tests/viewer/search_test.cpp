@@ -169,6 +169,8 @@ TEST(Search, FindRepeatAndTheFieldsEnding) {
        Lines(60, {{5, "aaa"}, {40, "baa"}}),
        {{'f', "aa", "1:6=a 2:6=a "}, {'r', "", "2:12=a 3:12=a "}, {'r', "", "NOT FOUND"}, {'r', "", "NOT FOUND"}}},
       {"RepeatBeforeAnyFindDoesNothing", Lines(40, {{5, "aaa"}}), {{'r', "", ""}}},
+      // Before any occurrence Repeat starts where Find does, behind the header line.
+      {"RepeatBeforeAnyMatchSkipsTheHeader", Lines(40), {{'f', "searchable", "NOT FOUND"}, {'r', "", "NOT FOUND"}}},
       {"EmptiedFieldSearchesNothing",
        Lines(40, {{5, "aaa"}}),
        {{'F', "", ""}, {'r', "", ""}, {'f', "aa", "1:6=a 2:6=a "}, {'r', "", "NOT FOUND"}}},
@@ -225,6 +227,24 @@ TEST(Search, FindRepeatAndTheFieldsEnding) {
     ASSERT_EQ(results.size(), k.steps.size());
     for (size_t i = 0; i < k.steps.size(); ++i) EXPECT_EQ(results[i], k.steps[i].result) << "step " << i;
   }
+}
+
+// The print dialog's fields decide Repeat as the Find field does: Esc there stops it, Enter lets
+// it go on with the old text.
+TEST(Search, RepeatAfterThePrintDialogsField) {
+  ScriptedMachine m;
+  Find(m, "needle");
+  m.Type("p").Esc();                  // the page-length field left with Esc
+  m.Type("r");                        // nothing
+  m.Type("p").Enter().Type("n");      // the field left with Enter; printed without pauses
+  m.Pause(1 << 30);                   // typed after the job, not during it
+  m.Type("r");                        // the next needle
+  TestDocument doc(NumberedLines("pTitle\r", 40, {{3, "needle"}, {30, "needle"}}));
+  RunProgram(m, doc);
+  EXPECT_FALSE(m.printed.empty());
+  // Had the R after Esc searched, it would have taken this needle and the last R found none.
+  EXPECT_EQ(Painted(m.shown, kColourMatch), Overlay(1, 12, "needle"));
+  EXPECT_EQ(m.waits.size(), 0u);  // no NOT FOUND on the way
 }
 
 TEST(Search, TheFindFieldOffersTheLastText) {
