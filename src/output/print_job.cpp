@@ -177,7 +177,9 @@ void PrintJob(Program& p) {
   if (finished && !ps.ToFile) {
     for (int i = LinesOnPage; i < kFillLines; ++i) WriteLineEnd(out);
   }
-  // Closing may be where a full disk or a failing printer command shows itself.
+  // Closing may be where a full disk or a failing printer command shows itself, and it may wait
+  // for the printer: the screen shows the job as it ended meanwhile.
+  c.machine.Present(c.video);
   const bool closed = out.Close();
   c.breakCleanup = nullptr;
   ps.OutputError = !closed;

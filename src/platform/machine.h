@@ -31,6 +31,7 @@ struct VideoFrame {
   uint8_t cursorEndLine = 7;
   bool blinkEnabled = true;  // false: attribute bit 7 is a light background
 
+  bool operator==(const VideoFrame&) const = default;
   bool CursorVisible() const { return cursorStartLine <= cursorEndLine; }
   uint8_t Char(int column, int row) const { return cells[Offset(column, row)]; }
   uint8_t Attr(int column, int row) const { return cells[Offset(column, row) + 1]; }

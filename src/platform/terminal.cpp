@@ -105,7 +105,10 @@ class TerminalMachine final : public Machine {
   // The frame reaches the terminal at the next wait: every Present is followed by one, or by
   // the end, where a frame would only flash before the main screen comes back.
   void Present(const VideoFrame& frame) override {
+    // The print job presents between every two bytes; a frame like the last costs a compare.
+    if (haveLatest_ && frame == latest_) return;
     latest_ = frame;
+    haveLatest_ = true;
     framePending_ = true;
   }
 
@@ -391,6 +394,7 @@ class TerminalMachine final : public Machine {
   KeyDecoder keys_;
   PrinterDevice printer_;
   VideoFrame latest_;
+  bool haveLatest_ = false;
   bool framePending_ = false;
   char echo_[512];
   size_t echoLength_ = 0;

@@ -18,11 +18,12 @@ wait_row25() {  # pattern what
   fail "$2"
 }
 
+# A small document, so that the job is written long before Esc comes.
+printf 'pStuck printer\nOne line\n' >"$work/doc.txt"
+"$pack" "$work/doc.txt" "$work/prog" 2>/dev/null || fail "cannot pack the document"
 tm new-session -d -x 80 -y 25 -e "TEXTSHOW_PRINTER=|echo \$\$ > $work/pid; exec sleep 600" \
-  "$program; echo \$? > $work/code; sleep 30"
+  "$work/prog; echo \$? > $work/code; sleep 30"
 wait_row25 "Esc to exit" "the viewer did not start"
-tm send-keys P
-wait_row25 "Send to" "no destination question"
 tm send-keys P
 wait_row25 "Printing page length" "no page-length field"
 tm send-keys Enter

@@ -187,8 +187,13 @@ TEST(PrinterDevice, ACommandThatNeverEndsIsStoppedWhenGivenUp) {
   EXPECT_EQ(waiter.lastFd, -1);
   const std::string pid = ReadFile(dir.path() / "pid");
   ASSERT_FALSE(pid.empty());
-  // The sleep is gone (or a zombie waiting for its new parent).
-  const std::string state = ReadFile("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
+  // The sleep goes (or stays a zombie waiting for its new parent) once the signal reaches it.
+  const std::string stat = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
+  std::string state = ReadFile(stat);
+  for (int i = 0; i < 200 && !state.empty() && state.find(") Z") == std::string::npos; ++i) {
+    usleep(10000);
+    state = ReadFile(stat);
+  }
   EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
 }
 
