@@ -26,6 +26,22 @@ uint32_t SkipLink(const Document& doc, uint32_t pos, uint32_t end) {
   return pos;
 }
 
+// The first searched byte at or after pos (attribute codes and whole links are passed over);
+// beyond end when there is none.
+uint32_t NextSearched(const Document& doc, uint32_t pos, uint32_t end) {
+  while (pos <= end) {
+    const uint8_t b = doc.At(static_cast<uint16_t>(pos));
+    if (AttrCodes(b)) {
+      ++pos;
+    } else if (b == LinkMark) {
+      pos = SkipLink(doc, pos, end);
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
 }  // namespace
 
 std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
@@ -51,23 +67,13 @@ std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view patt
   const Document& doc = p.doc;
   const uint32_t end = p.vs.TextEnd;
   size_t matched = 0;
-  uint32_t pos = std::max<uint32_t>(from, 1);
-  while (pos <= end) {
-    const uint8_t b = doc.At(static_cast<uint16_t>(pos));
-    if (AttrCodes(b)) {
-      ++pos;
-      continue;
-    }
-    if (b == LinkMark) {
-      pos = SkipLink(doc, pos, end);
-      continue;
-    }
-    const uint8_t ch = UpperCase(b);
+  for (uint32_t pos = NextSearched(doc, std::max<uint32_t>(from, 1), end); pos <= end;
+       pos = NextSearched(doc, pos + 1, end)) {
+    const uint8_t ch = UpperCase(doc.At(static_cast<uint16_t>(pos)));
     while (matched > 0 && ch != pat[matched]) matched = border[matched - 1];
     if (ch == pat[matched]) ++matched;
     recent[seen++ & 255] = static_cast<uint16_t>(pos);
     if (matched == length) return Occurrence{recent[(seen - length) & 255], static_cast<uint16_t>(pos)};
-    ++pos;
   }
   return std::nullopt;
 }
@@ -95,24 +101,13 @@ void HighlightMatch(Program& p, Occurrence match, uint16_t MatchLine, uint16_t t
     return column;
   };
 
-  uint32_t pos = match.first;
-  while (pos <= match.last) {
-    const uint8_t b = doc.At(static_cast<uint16_t>(pos));
-    if (AttrCodes(b)) {
-      ++pos;
-      continue;
-    }
-    if (b == LinkMark) {
-      pos = SkipLink(doc, pos, end);
-      continue;
-    }
+  for (uint32_t pos = NextSearched(doc, match.first, end); pos <= match.last; pos = NextSearched(doc, pos + 1, end)) {
     const int at = columnOf(pos);
     // A byte the renderer cut off at column 80 gets no overlay either.
     if (at <= kScreenColumns) {
-      const char ch = static_cast<char>(b);
+      const char ch = static_cast<char>(doc.At(static_cast<uint16_t>(pos)));
       WriteAt(p.console, static_cast<uint8_t>(at), row, MatchAttr, std::string_view(&ch, 1));
     }
-    ++pos;
   }
 }
 
