@@ -28,7 +28,7 @@ uint32_t SkipLink(const Document& doc, uint32_t pos, uint32_t end) {
 
 // The first searched byte at or after pos (attribute codes and whole links are passed over);
 // beyond end when there is none.
-uint32_t NextSearched(const Document& doc, uint32_t pos, uint32_t end) {
+[[gnu::always_inline]] inline uint32_t NextSearched(const Document& doc, uint32_t pos, uint32_t end) {
   while (pos <= end) {
     const uint8_t b = doc.At(static_cast<uint16_t>(pos));
     if (AttrCodes(b)) {
