@@ -1,9 +1,9 @@
 // The print dialog on row 25: printer or file, the page length or the file name, and the
 // output opened for the job.
 #include "output/print_dialog.h"
-#include "platform/decimal.h"
 
 #include "output/print_job.h"
+#include "platform/decimal.h"
 #include "prompts/editor.h"
 #include "prompts/messages.h"
 #include "viewer/number.h"

@@ -1,9 +1,9 @@
 // The print job: translation of the document bytes, page headers, page breaks with the optional
 // pause, the fill of the last page, and the Esc test between two bytes.
 #include "output/print_job.h"
-#include "platform/decimal.h"
 
 #include "document/text_format.h"
+#include "platform/decimal.h"
 #include "prompts/messages.h"
 #include "viewer/program.h"
 #include "viewer/renderer.h"

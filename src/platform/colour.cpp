@@ -1,8 +1,9 @@
 #include "platform/colour.h"
-#include "platform/decimal.h"
 
 #include <cstring>
 #include <string_view>
+
+#include "platform/decimal.h"
 
 namespace textshow {
 namespace {

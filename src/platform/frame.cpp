@@ -1,8 +1,8 @@
 #include "platform/frame.h"
-#include "platform/decimal.h"
 
 #include <cstring>
 
+#include "platform/decimal.h"
 #include "platform/glyphs.h"
 
 namespace textshow {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "screen/console.h"
 #include "platform/decimal.h"
+#include "screen/console.h"
 
 namespace textshow {
 namespace {
