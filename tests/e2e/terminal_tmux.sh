@@ -14,7 +14,8 @@ socket=textshow-e2e-terminal-$$-$RANDOM
 tm() { tmux -L "$socket" "$@"; }
 cleanup() {
   tm kill-server 2>/dev/null || true
-  rm -rf "$work"
+  # A process the server ended may still be writing into the folder for a moment.
+  rm -rf "$work" 2>/dev/null || { sleep 0.3; rm -rf "$work" 2>/dev/null || true; }
 }
 trap cleanup EXIT
 
@@ -35,7 +36,7 @@ set -e
 grep -qx "textshow: standard input and output must be a terminal" "$work/err" || fail "no message without a terminal"
 [[ ! -s $work/out ]] || fail "output written without a terminal"
 
-tm -f /dev/null new-session -d -s t -x 80 -y 25 "env -i PATH=$PATH HOME=$work TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
+tm -f /dev/null new-session -d -s t -x 80 -y 25 "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
 tm set-option -g status off
 tm send-keys -t t "ulimit -c 0; cd $work" Enter
 tm resize-window -t t -x 80 -y 25 2>/dev/null || true

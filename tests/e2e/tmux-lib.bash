@@ -10,7 +10,8 @@ socket=textshow-e2e-$name-$$-$RANDOM
 
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
+  # A process the server ended may still be writing into the folder for a moment.
+  rm -rf "$work" 2>/dev/null || { sleep 0.3; rm -rf "$work" 2>/dev/null || true; }
 }
 trap cleanup EXIT
 

@@ -102,7 +102,7 @@ def main():
     document = subprocess.run([PACK, "--extract", PROGRAM], check=True, capture_output=True).stdout
     lines = document.split(b"\n")
     title, text_lines = lines[0][1:], lines[1:]
-    with tempfile.TemporaryDirectory() as tmp:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as tmp:
         code_file = os.path.join(tmp, "code")
         tmux("new-session", "-d", "-x", "80", "-y", "25", "-e", "TEXTSHOW_COLORS=16", "-e", "LANG=C.UTF-8",
              "sh -c '%s; echo $? > %s; echo ENDED; sleep 30'" % (PROGRAM, code_file))
