@@ -268,9 +268,7 @@ class TerminalMachine final : public Machine {
     } else {
       poll(p + 1, 2, kCommandPollMs);
     }
-    ActOnSignals();
-    ReadInput();
-    keys_.Expire(NowMs());
+    Service();
     if (keys_.BreakPending()) return false;
     return !keys_.TakeEscape();
   }
@@ -279,8 +277,8 @@ class TerminalMachine final : public Machine {
   void Suspend() {
     GiveBack();
     RaiseDefault(SIGTSTP);
-    // The SIGCONT that woke us is handled here; what else came meanwhile (a SIGTERM that the
-    // shell's kill sends before its SIGCONT, a SIGINT) is acted on next.
+    // The SIGCONT that woke us is handled here; a SIGTERM that came meanwhile (the shell's kill
+    // sends one before its SIGCONT) ends the program, anything else is acted on next.
     const uint32_t during = TakeSignals();
     if (during & kSignalTerminate) {
       // The terminal is the shell's already; touching it from the background would stop us.
