@@ -13,7 +13,7 @@
 #include "pack/document.h"
 #include "pack/program_file.h"
 #include "pack/source_form.h"
-#include "viewer/colour_schemes.h"
+#include "document/colour_schemes.h"
 
 #ifndef TEXTSHOW_VERSION
 #define TEXTSHOW_VERSION "unknown"

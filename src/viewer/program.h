@@ -7,7 +7,7 @@
 #include "document/block.h"
 #include "document/line_index.h"
 #include "output/print_state.h"
-#include "viewer/colour_schemes.h"
+#include "document/colour_schemes.h"
 #include "screen/console.h"
 #include "screen/short_string.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/scripted_machine.h"
-#include "viewer/colour_schemes.h"
+#include "document/colour_schemes.h"
 
 namespace textshow {
 namespace {

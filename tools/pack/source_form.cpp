@@ -7,7 +7,7 @@
 
 #include "document/text_format.h"
 #include "pack/cp437.h"
-#include "viewer/colour_schemes.h"
+#include "document/colour_schemes.h"
 
 namespace textshow::pack {
 namespace {
