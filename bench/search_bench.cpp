@@ -143,7 +143,7 @@ void BM_RepeatFindsTheLastLine(benchmark::State& state) {
   static const FullDocument full("the needle at the end");
   Viewer v(full.doc);
   v.p.SearchText.Assign("Needle");
-  v.p.EditOk = true;
+  v.p.prompts.EditOk = true;
   const long before = allocations.load();
   for (auto _ : state) {
     v.p.vs.MatchFound = false;
@@ -159,7 +159,7 @@ void BM_RepeatNotFound(benchmark::State& state) {
   static const FullDocument full;
   Viewer v(full.doc);
   v.p.SearchText.Assign("southern");
-  v.p.EditOk = true;
+  v.p.prompts.EditOk = true;
   const long before = allocations.load();
   for (auto _ : state) FindText(v.p, FindCommand::Repeat);
   Allocations(state, before);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "document/colour_schemes.h"
+
 namespace textshow {
 
 // 05h and five "Z": the length-prefixed string "ZZZZZ".
@@ -13,9 +15,8 @@ inline constexpr uint8_t kBlockMarker[6] = {0x05, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A};
 inline constexpr size_t kBlockHeaderBytes = 8;  // StoredLength (2) and BlockMarker (6)
 inline constexpr size_t kBlockColourBytes = 3;  // status, normal, highlight
 
-inline constexpr uint8_t kDeliveredStatusColour = 0x3B;
-inline constexpr uint8_t kDeliveredNormalColour = 0x4C;
-inline constexpr uint8_t kDeliveredHighlightColour = 0x40;
+// The colours of the bare programs' block.
+inline constexpr ColourSet kDeliveredColours = {0x4C, 0x40, 0x3B};
 
 template <size_t TextCapacity>
 struct DocumentBlock {
@@ -34,11 +35,11 @@ struct Document {
   const uint8_t* text = nullptr;
   uint16_t capacity = 0;
   uint16_t storedLength = 1;
-  uint8_t statusColour = kDeliveredStatusColour;
-  uint8_t normalColour = kDeliveredNormalColour;
-  uint8_t highlightColour = kDeliveredHighlightColour;
+  ColourSet colours = kDeliveredColours;
 
-  uint8_t At(uint16_t position) const { return text[position - 1]; }
+  uint8_t At(uint32_t position) const { return text[position - 1]; }
+  // The text as the format's readers take it: a function from position to byte.
+  uint8_t operator()(uint32_t position) const { return At(position); }
 };
 
 // The program's own block. Defined in block_data.cpp, which each program compiles with its

@@ -19,9 +19,9 @@ constexpr ProgramBlock EmptyBlock() {
   block.StoredLength[1] = 0;
   for (size_t i = 0; i < sizeof block.BlockMarker; ++i) block.BlockMarker[i] = kBlockMarker[i];
   for (auto& byte : block.DocText) byte = 0x20;
-  block.StatusColour = kDeliveredStatusColour;
-  block.NormalColour = kDeliveredNormalColour;
-  block.HighlightColour = kDeliveredHighlightColour;
+  block.StatusColour = kDeliveredColours.status;
+  block.NormalColour = kDeliveredColours.normal;
+  block.HighlightColour = kDeliveredColours.highlight;
   return block;
 }
 
@@ -39,9 +39,7 @@ Document ProgramDocument() {
   doc.text = text;
   doc.capacity = TEXTSHOW_TEXT_CAPACITY;
   doc.storedLength = static_cast<uint16_t>(block.StoredLength[0] | (block.StoredLength[1] << 8));
-  doc.statusColour = block.StatusColour;
-  doc.normalColour = block.NormalColour;
-  doc.highlightColour = block.HighlightColour;
+  doc.colours = ColourSet{block.NormalColour, block.HighlightColour, block.StatusColour};
   return doc;
 }
 

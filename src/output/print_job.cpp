@@ -5,8 +5,6 @@
 #include "document/text_format.h"
 #include "platform/decimal.h"
 #include "prompts/messages.h"
-#include "viewer/program.h"
-#include "viewer/renderer.h"
 
 namespace textshow {
 namespace {
@@ -20,77 +18,62 @@ constexpr uint8_t kHeaderLines = 6;
 
 void WriteLineEnd(OutputStream& out) { out.Write(kLineEnd, sizeof kLineEnd); }
 
-void CloseOnBreak(void* context) {
-  Program& p = *static_cast<Program*>(context);
-  p.print.PrintOutput.Close();
-  p.console.breakCleanup = nullptr;
+void CloseOnBreak(void* context) { static_cast<PrintState*>(context)->PrintOutput.Close(); }
+
+void ReportFailure(Prompter& p, const PrintState& ps) {
+  Beep(p.console);
+  ShowError(p, ps.ToFile ? "Out of disk space" : "   PRINTER NOT READY   ");
 }
 
-void ReportFailure(Program& p) {
-  Beep(p.console);
-  ShowError(p, p.print.ToFile ? "Out of disk space" : "   PRINTER NOT READY   ");
+// The printer's sequence for an attribute code (Epson-style: underline takes the bytes 1 and 0,
+// italic the characters "4" and "5").
+size_t CodeSequence(uint8_t code, uint8_t (&sequence)[3]) {
+  sequence[0] = kEsc;
+  switch (AttrCodeStyle(code)) {
+    case CodeStyle::Underline:
+      sequence[1] = '-';
+      sequence[2] = AttrCodeOn(code) ? 1 : 0;
+      return 3;
+    case CodeStyle::Bold:
+      sequence[1] = AttrCodeOn(code) ? 'E' : 'F';
+      return 2;
+    case CodeStyle::Italic:
+      sequence[1] = AttrCodeOn(code) ? '4' : '5';
+      return 2;
+  }
+  return 0;
 }
 
 }  // namespace
 
-void ArmBreakCleanup(Program& p) {
-  p.console.breakCleanup = &CloseOnBreak;
-  p.console.breakCleanupContext = &p;
+void ArmBreakCleanup(Console& c, PrintState& ps) {
+  c.breakCleanup = &CloseOnBreak;
+  c.breakCleanupContext = &ps;
 }
 
-void EmitChar(Program& p, uint8_t b) {
-  OutputStream& out = p.print.PrintOutput;
-  if (p.print.ToFile) {
-    static constexpr uint8_t kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+void EmitChar(PrintState& ps, uint8_t b) {
+  OutputStream& out = ps.PrintOutput;
+  if (ps.ToFile) {
+    static constexpr uint8_t kTabBlanks[kTabWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     if (b == kTab) {
-      out.Write(kEightBlanks, sizeof kEightBlanks);
+      out.Write(kTabBlanks, sizeof kTabBlanks);
     } else if (b == kCR) {
       WriteLineEnd(out);
     } else {
       out.Put(b);
     }
+  } else if (AttrCodes(b)) {
+    uint8_t sequence[3];
+    out.Write(sequence, CodeSequence(b, sequence));
+  } else if (b == kCR) {
+    WriteLineEnd(out);
   } else {
-    // Epson-style: underline takes the bytes 1 and 0, italic the characters "4" and "5".
-    uint8_t sequence[3] = {kEsc, 0, 0};
-    size_t length = 2;
-    switch (b) {
-      case 3:
-        sequence[1] = '-';
-        sequence[2] = 1;
-        length = 3;
-        break;
-      case 4:
-        sequence[1] = '-';
-        sequence[2] = 0;
-        length = 3;
-        break;
-      case 6:
-        sequence[1] = 'E';
-        break;
-      case 5:
-        sequence[1] = 'F';
-        break;
-      case 16:
-        sequence[1] = '4';
-        break;
-      case 17:
-        sequence[1] = '5';
-        break;
-      case kCR:
-        sequence[0] = 0x0D;
-        sequence[1] = 0x0A;
-        break;
-      default:
-        sequence[0] = b;
-        length = 1;
-        break;
-    }
-    out.Write(sequence, length);
+    out.Put(b);
   }
-  p.print.OutputError = out.Failed();
+  ps.OutputError = out.Failed();
 }
 
-void PageHeader(Program& p, uint16_t PageNumber) {
+void PageHeader(PrintState& ps, uint16_t PageNumber) {
   uint8_t line[kHeaderWidth + 1 + sizeof kLineEnd * kHeaderLines];
   size_t at = 0;
   const Decimal number(PageNumber);
@@ -101,15 +84,13 @@ void PageHeader(Program& p, uint16_t PageNumber) {
     line[at++] = kLineEnd[0];
     line[at++] = kLineEnd[1];
   }
-  p.print.PrintOutput.Write(line, at);
+  ps.PrintOutput.Write(line, at);
 }
 
-void PrintJob(Program& p) {
+void PrintJob(Prompter& p, PrintState& ps, const Document& doc, const LineIndex& index) {
   Console& c = p.console;
-  PrintState& ps = p.print;
-  const Document& doc = p.doc;
-  const uint32_t textEnd = p.vs.TextEnd;
-  const int breakAt = p.vs.PageLength - 12;
+  const uint32_t textEnd = index.TextEnd;
+  const int breakAt = ps.PageLength - 12;
   OutputStream& out = ps.PrintOutput;
 
   uint16_t PageNumber = 1;
@@ -118,15 +99,15 @@ void PrintJob(Program& p) {
   bool reported = false;
   bool finished = false;
 
-  if (!ps.ToFile) PageHeader(p, PageNumber);
-  uint32_t pos = p.vs.TextStart;
+  if (!ps.ToFile) PageHeader(ps, PageNumber);
+  uint32_t pos = index.TextStart;
   for (;;) {
     if (pos > textEnd) {
       finished = true;
       break;
     }
     if (KeyWaiting(c) && ReadKeyByte(c) == kEsc) {
-      StatusLine(p);
+      p.statusLine();
       break;
     }
     if (LinesOnPage == breakAt && !MidLine) {
@@ -134,35 +115,32 @@ void PrintJob(Program& p) {
       ++PageNumber;
       if (out.Failed()) {
         // A printer that failed is told of at once, not after a question about the next page.
-        ReportFailure(p);
+        ReportFailure(p, ps);
         reported = true;
         break;
       }
       if (ps.PauseEachPage) {
         if (!AskYesNo(p, "Continue with next page")) break;
-        ShowPrinting(p);
+        ShowPrinting(c);
       }
-      if (!ps.ToFile) PageHeader(p, PageNumber);
+      if (!ps.ToFile) PageHeader(ps, PageNumber);
       LinesOnPage = 0;
     }
     // A menu link: the mark and its digits vanish, the codes behind the mark stay. A mark right
     // behind the digits starts another link. Nothing past TextEnd is read.
-    while (pos <= textEnd && doc.At(static_cast<uint16_t>(pos)) == LinkMark) {
-      ++pos;
-      while (pos <= textEnd && AttrCodes(doc.At(static_cast<uint16_t>(pos)))) {
-        EmitChar(p, doc.At(static_cast<uint16_t>(pos)));
-        ++pos;
-      }
-      while (pos <= textEnd && Digits(doc.At(static_cast<uint16_t>(pos)))) ++pos;
+    while (pos <= textEnd && doc.At(pos) == LinkMark) {
+      const LinkSpan link = ReadLink(doc, pos + 1, textEnd + 1, CodesAfterMark::PartOfTheLink);
+      for (uint32_t code = pos + 1; code < link.digits; ++code) EmitChar(ps, doc.At(code));
+      pos = link.end;
     }
     uint8_t b = 0;
     if (pos <= textEnd) {
-      b = doc.At(static_cast<uint16_t>(pos));
-      EmitChar(p, b);
+      b = doc.At(pos);
+      EmitChar(ps, b);
     }
     // The sticky state: a failure in the link's codes or an earlier flush counts as well.
     if (out.Failed()) {
-      ReportFailure(p);
+      ReportFailure(p, ps);
       reported = true;
       break;
     }
@@ -185,7 +163,7 @@ void PrintJob(Program& p) {
   ps.OutputError = !closed;
   // A key whose first half the Esc test read must not reach the key loop as a plain key.
   c.PendingScanCode = 0;
-  if (!closed && !reported) ReportFailure(p);
+  if (!closed && !reported) ReportFailure(p, ps);
 }
 
 }  // namespace textshow

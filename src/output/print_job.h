@@ -3,21 +3,24 @@
 
 #include <cstdint>
 
-namespace textshow {
+#include "document/block.h"
+#include "document/line_index.h"
+#include "output/print_state.h"
+#include "prompts/prompter.h"
 
-struct Program;
+namespace textshow {
 
 // Sends TextStart..TextEnd to the output that the dialog opened, and closes it on every way
 // out: the end, Esc, No at the pause question, a failed write.
-void PrintJob(Program& p);
+void PrintJob(Prompter& p, PrintState& ps, const Document& doc, const LineIndex& index);
 
 // The translation of one document byte, to the printer or to a file as ToFile says.
-void EmitChar(Program& p, uint8_t b);
+void EmitChar(PrintState& ps, uint8_t b);
 
 // The page number right-aligned in 73 columns, ".", and five empty lines.
-void PageHeader(Program& p, uint16_t PageNumber);
+void PageHeader(PrintState& ps, uint16_t PageNumber);
 
 // Lets the Ctrl-Break path close an output the dialog has opened.
-void ArmBreakCleanup(Program& p);
+void ArmBreakCleanup(Console& c, PrintState& ps);
 
 }  // namespace textshow

@@ -1,4 +1,4 @@
-// What the print dialog and the print job share during one run.
+// What the print dialog and the print job keep: the settings of the run and the open output.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 namespace textshow {
 
 struct PrintState {
+  uint8_t PageLength = 66;  // printed lines per page; the dialog keeps the last one given
   bool ToFile = false;
   bool PauseEachPage = false;
   // The output has failed in this job (sticky: a failure in any write, not only the last one).

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "document/text_format.h"
-#include "viewer/program.h"
+#include "platform/scan_codes.h"
+#include "prompts/prompter.h"
 
 namespace textshow {
 namespace {
@@ -14,11 +15,9 @@ constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
 
-// Scan codes of the extended keys the field knows.
-constexpr uint8_t kHome = 71, kLeft = 75, kRight = 77, kEnd = 79, kIns = 82, kDel = 83;
-
 struct Field {
-  Program& p;
+  Console& console;
+  PromptState& state;
   uint8_t StartColumn;
   uint8_t Row;
   uint8_t MaxLength;
@@ -26,13 +25,13 @@ struct Field {
   size_t CursorPos = 1;  // counted from 1; may stand one past the last character
 
   void PlaceCursor() {
-    PutCursor(p.console, static_cast<uint8_t>(StartColumn + CursorPos - 1), Row);
+    PutCursor(console, static_cast<uint8_t>(StartColumn + CursorPos - 1), Row);
   }
 
   void RedrawField() {
     ShortString shown(FieldText.view().substr(0, MaxLength));
     shown.Append(RepeatChar(' ', static_cast<uint8_t>(MaxLength - shown.size())));
-    WriteAt(p.console, StartColumn, Row, p.console.CurrentAttr, shown);
+    WriteAt(console, StartColumn, Row, console.CurrentAttr, shown);
   }
 
   void MoveTo(size_t position) {
@@ -46,7 +45,7 @@ struct Field {
   }
 
   void TypeChar(char ch) {
-    if (p.InsertMode) {
+    if (state.InsertMode) {
       // A full field drops the key without a sign.
       if (FieldText.size() >= MaxLength) return;
       FieldText.Insert(CursorPos - 1, ch);
@@ -74,33 +73,33 @@ struct Field {
 
   void HandleExtended(uint8_t scan) {
     switch (scan) {
-      case kLeft:
+      case scan::Left:
         if (CursorPos > 1) {
           MoveTo(CursorPos - 1);
           RedrawField();
         }
         break;
-      case kRight:
+      case scan::Right:
         if (CursorPos < MaxLength && CursorPos <= FieldText.size()) {
           MoveTo(CursorPos + 1);
           RedrawField();
         }
         break;
-      case kHome:
+      case scan::Home:
         MoveTo(1);
         RedrawField();
         break;
-      case kEnd: {
+      case scan::End: {
         const size_t length = FieldText.size();
         MoveTo(length < MaxLength ? length + 1 : length);
         RedrawField();
         break;
       }
-      case kDel:
+      case scan::Del:
         DeleteChar();
         break;
-      case kIns:
-        p.InsertMode = !p.InsertMode;
+      case scan::Ins:
+        state.InsertMode = !state.InsertMode;
         break;
       default:
         break;
@@ -110,12 +109,12 @@ struct Field {
 
 }  // namespace
 
-ShortString EditField(Program& p, uint16_t Column, uint16_t Row, std::string_view Initial, uint8_t MaxLength,
+ShortString EditField(Prompter& p, uint16_t Column, uint16_t Row, std::string_view Initial, uint8_t MaxLength,
                       bool& EditOk) {
   Console& c = p.console;
   // A field of no width could hold no cursor; every caller passes 1 to 80.
   MaxLength = std::max<uint8_t>(MaxLength, 1);
-  Field f{p, static_cast<uint8_t>(Column), static_cast<uint8_t>(Row), MaxLength, ShortString(Initial.substr(0, MaxLength))};
+  Field f{c, p.state, static_cast<uint8_t>(Column), static_cast<uint8_t>(Row), MaxLength, ShortString(Initial.substr(0, MaxLength))};
 
   c.CurrentAttr = MakeAttr(15, 1);
   CursorOn(c);
@@ -145,7 +144,7 @@ ShortString EditField(Program& p, uint16_t Column, uint16_t Row, std::string_vie
 
   EditOk = key == kEnter;
   CursorOff(c);
-  c.CurrentAttr = p.colours.normal;
+  c.CurrentAttr = p.normalColour;
   return f.FieldText;
 }
 

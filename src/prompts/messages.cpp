@@ -2,37 +2,33 @@
 // text, from column 1; whoever ends the interruption puts the key help back.
 #include "prompts/messages.h"
 
-#include "screen/console.h"
-#include "viewer/program.h"
-#include "viewer/renderer.h"
-
 namespace textshow {
 
-void ShowError(Program& p, std::string_view message) {
+void ShowError(Prompter& p, std::string_view message) {
   ShortString text(message);
   text.Append(' ');
-  WriteAt(p.console, 1, 25, MakeAttr(0, 15), text);
+  WriteAt(p.console, 1, kStatusRow, MakeAttr(0, 15), text);
   // Keys typed meanwhile stay queued for the next read.
   WaitMs(p.console, 2000);
-  StatusLine(p);
+  p.statusLine();
 }
 
-bool AskYesNo(Program& p, std::string_view question) {
+bool AskYesNo(Prompter& p, std::string_view question) {
   ShortString text(question);
   text.Append(" ? (Y/N) ");
-  WriteAt(p.console, 1, 25, MakeAttr(14, 1), text);
+  WriteAt(p.console, 1, kStatusRow, MakeAttr(14, 1), text);
   // Byte by byte: an extended key's scan code counts as a key of its own, so Shift+F6 (89)
   // answers Yes.
   uint8_t answer;
   do {
     answer = UpperCase(ReadKeyByte(p.console));
   } while (answer != 'Y' && answer != 'N');
-  StatusLine(p);
+  p.statusLine();
   return answer == 'Y';
 }
 
-void ShowPrinting(Program& p) {
-  WriteAt(p.console, 1, 25, MakeAttr(14, 1), "  PRINTING (press Esc to cancel)  ");
+void ShowPrinting(Console& c) {
+  WriteAt(c, 1, kStatusRow, MakeAttr(14, 1), "  PRINTING (press Esc to cancel)  ");
 }
 
 }  // namespace textshow

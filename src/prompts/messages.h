@@ -3,12 +3,12 @@
 
 #include <string_view>
 
+#include "prompts/prompter.h"
+
 namespace textshow {
 
-struct Program;
-
-void ShowError(Program& p, std::string_view message);  // two seconds, then the key help
-bool AskYesNo(Program& p, std::string_view question);   // true for Y
-void ShowPrinting(Program& p);
+void ShowError(Prompter& p, std::string_view message);  // two seconds, then the key help
+bool AskYesNo(Prompter& p, std::string_view question);   // true for Y
+void ShowPrinting(Console& c);
 
 }  // namespace textshow

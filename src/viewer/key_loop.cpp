@@ -1,7 +1,9 @@
 #include "viewer/key_loop.h"
 
 #include "output/print_dialog.h"
+#include "platform/scan_codes.h"
 #include "viewer/links.h"
+#include "viewer/page.h"
 #include "viewer/program.h"
 #include "viewer/renderer.h"
 #include "viewer/search.h"
@@ -10,40 +12,37 @@
 namespace textshow {
 namespace {
 
+constexpr uint8_t kEsc = 27;
+
 // Extended keys arrive as their scan codes, folded to upper case like every other code, so
-// that for example Alt+F1 (68h) acts as Up and Shift+F3 (56h) as End.
+// that for example Alt+F1 (68h) acts as Up and Shift+F3 (56h) as End, which is where the
+// folded Ctrl+PgDn (76h) lands.
 void Navigate(Program& p, uint8_t code) {
   switch (code) {
-    case 0x50:
-    case 0x20:
+    case scan::Down:
+    case ' ':
       LineDown(p);
       break;
-    case 0x48:
+    case scan::Up:
       LineUp(p);
       break;
-    case 0x51:
+    case scan::PgDn:
       PageDown(p);
       break;
-    case 0x49:
+    case scan::PgUp:
       PageUp(p);
       break;
-    case 0x47:
-    case 0x84:
+    case scan::Home:
+    case UpperCase(scan::CtrlPgUp):
       GoHome(p);
       break;
-    case 0x4F:
-    case 0x56:
+    case scan::End:
+    case UpperCase(scan::CtrlPgDn):
       GoEnd(p);
       break;
     default:
       break;
   }
-}
-
-void ShowFrom(Program& p, uint16_t line) {
-  p.vs.BottomLine = line - 1;
-  p.vs.DrawPos = p.vs.LineStart[line];
-  DrawPage(p);
 }
 
 }  // namespace
@@ -59,14 +58,14 @@ void KeyLoop(Program& p) {
     const uint8_t key = p.vs.LastKey;
     if (p.console.ExtendedKey || key == ' ') {
       Navigate(p, key);
-    } else if (key == 27) {
+    } else if (key == kEsc) {
       Shutdown(p);
     } else if (key >= '1' && key <= '9') {
       FollowLink(p, key);
     } else if (key == 'F' || key == 'R') {
       FindText(p, key == 'F' ? FindCommand::Find : FindCommand::Repeat);
     } else if (key == 'P' && (p.vs.PrinterAllowed || p.vs.FileAllowed)) {
-      PrintDialog(p);
+      PrintDialog(p.prompter, p.print, p.doc, p.vs);
       StatusLine(p);
     }
   }
@@ -77,16 +76,17 @@ void LineDown(Program& p) {
   if (b >= p.vs.LineCount) return;
   ScrollText(p, ScrollDirection::Up);
   p.vs.DrawPos = p.vs.LineStart[b + 1];
-  DrawRow(p, 24, false);
+  DrawRow(p, kLastTextRow, false);
 }
 
 void LineUp(Program& p) {
   const uint16_t b = p.vs.BottomLine;
-  if (b <= 23) return;
+  if (b <= kTextRows) return;
   ScrollText(p, ScrollDirection::Down);
-  p.vs.DrawPos = p.vs.LineStart[b - 23];
+  // The line above the top one; DrawRow counts it in again.
+  p.vs.DrawPos = p.vs.LineStart[b - kTextRows];
   p.vs.BottomLine = b - 2;
-  DrawRow(p, 2, true);
+  DrawRow(p, kFirstTextRow, true);
 }
 
 void PageDown(Program& p) {
@@ -94,18 +94,19 @@ void PageDown(Program& p) {
   const uint16_t lc = p.vs.LineCount;
   if (b >= lc) return;
   // The old bottom line becomes the new top line, unless that would pass the last page.
-  ShowFrom(p, b + 22 > lc ? lc - 22 : b);
+  ShowPageFrom(p, b + kPageStep > lc ? lc - kPageStep : b);
 }
 
 void PageUp(Program& p) {
+  // The old top line becomes the new bottom line, unless that would pass the first page.
   const uint16_t b = p.vs.BottomLine;
-  ShowFrom(p, b > 45 ? b - 44 : 1);
+  ShowPageFrom(p, b > 2 * kPageStep + 1 ? b - 2 * kPageStep : 1);
 }
 
-void GoHome(Program& p) { ShowFrom(p, 1); }
+void GoHome(Program& p) { ShowPageFrom(p, 1); }
 
 void GoEnd(Program& p) {
-  if (p.vs.LineCount > 23) ShowFrom(p, p.vs.LineCount - 22);
+  if (p.vs.LineCount > kTextRows) ShowPageFrom(p, p.vs.LineCount - kPageStep);
 }
 
 }  // namespace textshow

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/text_format.h"
+#include "viewer/page.h"
 #include "viewer/program.h"
 
 namespace textshow {
@@ -11,7 +12,7 @@ namespace textshow {
 void DrawRow(Program& p, uint8_t row, bool up) {
   Console& c = p.console;
   ViewerState& vs = p.vs;
-  if (row == 2) c.CurrentAttr = p.colours.normal;
+  if (row == kFirstTextRow) c.CurrentAttr = p.colours.normal;
   int column = 1;
   if (vs.BottomLine + 1 > vs.LineCount && !up) {
     // Below the end of the document.
@@ -24,11 +25,11 @@ void DrawRow(Program& p, uint8_t row, bool up) {
       if (b == kTab) {
         if (column <= kScreenColumns) {
           WriteAt(c, static_cast<uint8_t>(column), row, c.CurrentAttr,
-                  RepeatChar(' ', static_cast<uint8_t>(std::min(8, kScreenColumns + 1 - column))));
+                  RepeatChar(' ', static_cast<uint8_t>(std::min(kTabWidth, kScreenColumns + 1 - column))));
         }
-        column += 8;
+        column += kTabWidth;
       } else if (b == LinkMark) {
-        while (vs.DrawPos <= vs.TextEnd && Digits(p.doc.At(vs.DrawPos))) ++vs.DrawPos;
+        vs.DrawPos = static_cast<uint16_t>(ReadLink(p.doc, vs.DrawPos, vs.TextEnd + 1u, CodesAfterMark::EndTheLink).end);
       } else if (AttrCodes(b)) {
         c.CurrentAttr = AttrCodeOn(b) ? p.colours.highlight : p.colours.normal;
       } else {
@@ -49,37 +50,43 @@ void DrawRow(Program& p, uint8_t row, bool up) {
 }
 
 void DrawPage(Program& p) {
-  for (uint8_t row = 2; row <= 24; ++row) DrawRow(p, row, false);
+  for (uint8_t row = kFirstTextRow; row <= kLastTextRow; ++row) DrawRow(p, row, false);
+}
+
+void ShowPageFrom(Program& p, uint16_t line) {
+  p.vs.BottomLine = line - 1;
+  p.vs.DrawPos = p.vs.LineStart[line];
+  DrawPage(p);
 }
 
 void ScrollText(Program& p, ScrollDirection direction) {
   Console& c = p.console;
-  SetWindow(c, 1, 2, 80, 24);
+  SetWindow(c, 1, kFirstTextRow, kScreenColumns, kLastTextRow);
   PutCursor(c, 1, 1);
   if (direction == ScrollDirection::Up) {
     DeleteRow(c);
   } else {
     InsertRow(c);
   }
-  SetWindow(c, 1, 1, 80, 25);
+  SetWindow(c, 1, 1, kScreenColumns, kScreenRows);
 }
 
 void StatusLine(Program& p) {
   static constexpr char kKeyHelp[] =
       "                 \"F\"ind, \"R\"epeat, \x18/\x19, PgUp/PgDn, Hm/End, Esc to exit, L:  ";
   static_assert(sizeof kKeyHelp - 1 == 76);
-  WriteAt(p.console, 1, 25, p.colours.status, kKeyHelp);
-  if (p.vs.PrinterAllowed || p.vs.FileAllowed) WriteAt(p.console, 9, 25, p.colours.status, "\"P\"rint, ");
+  WriteAt(p.console, 1, kStatusRow, p.colours.status, kKeyHelp);
+  if (p.vs.PrinterAllowed || p.vs.FileAllowed) WriteAt(p.console, 9, kStatusRow, p.colours.status, "\"P\"rint, ");
 }
 
 void ShowPosition(Program& p) {
   Console& c = p.console;
   const uint8_t kept = c.CurrentAttr;
   c.CurrentAttr = p.colours.status;
-  WriteAt(c, 1, 25, p.colours.status, p.vs.BottomLine >= p.vs.LineCount ? " End   " : " More..");
-  PutCursor(c, 76, 25);
+  WriteAt(c, 1, kStatusRow, p.colours.status, p.vs.BottomLine >= p.vs.LineCount ? " End   " : " More..");
+  PutCursor(c, 76, kStatusRow);
   ConsoleWrite(c, static_cast<long>(p.vs.BottomLine), 4);
-  WriteAt(c, 80, 25, p.colours.status, " ");
+  WriteAt(c, 80, kStatusRow, p.colours.status, " ");
   c.CurrentAttr = kept;
 }
 

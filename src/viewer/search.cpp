@@ -6,6 +6,7 @@
 #include "document/text_format.h"
 #include "prompts/editor.h"
 #include "prompts/messages.h"
+#include "viewer/page.h"
 #include "viewer/program.h"
 #include "viewer/renderer.h"
 
@@ -17,24 +18,16 @@ constexpr uint8_t kFieldLength = 28;
 // The line of the occurrence stands on the 11th text row, unless it is one of the first ten.
 constexpr uint16_t kLinesAboveMatch = 10;
 
-// Past a link as the search sees it: the mark, the codes right after it and the digits after
-// those.
-uint32_t SkipLink(const Document& doc, uint32_t pos, uint32_t end) {
-  ++pos;
-  while (pos <= end && AttrCodes(doc.At(static_cast<uint16_t>(pos)))) ++pos;
-  while (pos <= end && Digits(doc.At(static_cast<uint16_t>(pos)))) ++pos;
-  return pos;
-}
-
 // The first searched byte at or after pos (attribute codes and whole links are passed over);
 // beyond end when there is none.
 [[gnu::always_inline]] inline uint32_t NextSearched(const Document& doc, uint32_t pos, uint32_t end) {
   while (pos <= end) {
-    const uint8_t b = doc.At(static_cast<uint16_t>(pos));
+    const uint8_t b = doc.At(pos);
     if (AttrCodes(b)) {
       ++pos;
     } else if (b == LinkMark) {
-      pos = SkipLink(doc, pos, end);
+      // The mark, the codes right after it and the digits after those.
+      pos = ReadLink(doc, pos + 1, end + 1, CodesAfterMark::PartOfTheLink).end;
     } else {
       break;
     }
@@ -69,7 +62,7 @@ std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view patt
   size_t matched = 0;
   for (uint32_t pos = NextSearched(doc, std::max<uint32_t>(from, 1), end); pos <= end;
        pos = NextSearched(doc, pos + 1, end)) {
-    const uint8_t ch = UpperCase(doc.At(static_cast<uint16_t>(pos)));
+    const uint8_t ch = UpperCase(doc.At(pos));
     while (matched > 0 && ch != pat[matched]) matched = border[matched - 1];
     if (ch == pat[matched]) ++matched;
     recent[seen++ & 255] = static_cast<uint16_t>(pos);
@@ -81,7 +74,7 @@ std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view patt
 void HighlightMatch(Program& p, Occurrence match, uint16_t MatchLine, uint16_t top, uint8_t MatchAttr) {
   const Document& doc = p.doc;
   const uint32_t end = p.vs.TextEnd;
-  const uint8_t row = static_cast<uint8_t>(2 + MatchLine - top);
+  const uint8_t row = static_cast<uint8_t>(kFirstTextRow + MatchLine - top);
 
   // Columns as the renderer counts them: a tab 8, a code 0, LinkMark and the digits right
   // behind it 0, anything else 1.
@@ -89,14 +82,9 @@ void HighlightMatch(Program& p, Occurrence match, uint16_t MatchLine, uint16_t t
   int column = 1;
   const auto columnOf = [&](uint32_t position) {
     while (walked < position) {
-      const uint8_t b = doc.At(static_cast<uint16_t>(walked++));
-      if (b == kTab) {
-        column += 8;
-      } else if (b == LinkMark) {
-        while (walked <= end && Digits(doc.At(static_cast<uint16_t>(walked)))) ++walked;
-      } else if (!AttrCodes(b)) {
-        ++column;
-      }
+      const uint8_t b = doc.At(walked++);
+      column += ShownWidth(b);
+      if (b == LinkMark) walked = ReadLink(doc, walked, end + 1, CodesAfterMark::EndTheLink).end;
     }
     return column;
   };
@@ -105,7 +93,7 @@ void HighlightMatch(Program& p, Occurrence match, uint16_t MatchLine, uint16_t t
     const int at = columnOf(pos);
     // A byte the renderer cut off at column 80 gets no overlay either.
     if (at <= kScreenColumns) {
-      const char ch = static_cast<char>(doc.At(static_cast<uint16_t>(pos)));
+      const char ch = static_cast<char>(doc.At(pos));
       WriteAt(p.console, static_cast<uint8_t>(at), row, MatchAttr, std::string_view(&ch, 1));
     }
   }
@@ -115,24 +103,24 @@ void FindText(Program& p, FindCommand command) {
   Console& c = p.console;
   ViewerState& vs = p.vs;
   if (command == FindCommand::Find) {
-    WriteAt(c, 1, 25, MakeAttr(14, 1), "Find: ");
-    p.SearchText = EditField(p, 7, 25, p.SearchText, kFieldLength, p.EditOk);
+    WriteAt(c, 1, kStatusRow, MakeAttr(14, 1), "Find: ");
+    p.SearchText = EditField(p.prompter, 7, kStatusRow, p.SearchText, kFieldLength, p.prompts.EditOk);
     StatusLine(p);
   }
   // EditOk tells how the last input field was left, whichever it was.
-  if (p.SearchText.empty() || !p.EditOk) return;
+  if (p.SearchText.empty() || !p.prompts.EditOk) return;
 
   ShortString pattern;
   for (char ch : p.SearchText.view()) pattern.Append(static_cast<char>(UpperCase(static_cast<uint8_t>(ch))));
 
-  WriteAt(c, 1, 25, MakeAttr(15, 1), "Searching . . . ");
+  WriteAt(c, 1, kStatusRow, MakeAttr(15, 1), "Searching . . . ");
   const uint32_t from =
       command == FindCommand::Repeat && vs.MatchFound ? uint32_t{vs.LastMatchEnd} + 1 : uint32_t{vs.TextStart};
   const std::optional<Occurrence> match = FindOccurrence(p, pattern, from);
   StatusLine(p);
   ShowPosition(p);
   if (!match) {
-    ShowError(p, "    NOT FOUND  ");
+    ShowError(p.prompter, "    NOT FOUND  ");
     return;
   }
 
@@ -143,9 +131,7 @@ void FindText(Program& p, FindCommand command) {
   const uint16_t MatchLine = static_cast<uint16_t>(
       std::max<ptrdiff_t>(std::upper_bound(lines + 1, lines + vs.LineCount + 1, match->first) - lines - 1, 1));
   const uint16_t top = MatchLine > kLinesAboveMatch ? MatchLine - kLinesAboveMatch : 1;
-  vs.BottomLine = top - 1;
-  vs.DrawPos = vs.LineStart[top];
-  DrawPage(p);
+  ShowPageFrom(p, top);
   ShowPosition(p);
   const uint8_t MatchAttr = IsColourAdapter(c) ? MakeAttr(10, 1) : MakeAttr(0, 7);
   HighlightMatch(p, *match, MatchLine, top, MatchAttr);

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "document/text_format.h"
+#include "prompts/number.h"
 #include "viewer/key_loop.h"
-#include "viewer/number.h"
+#include "viewer/page.h"
+#include "viewer/renderer.h"
 
 namespace textshow {
 namespace {
@@ -28,12 +30,17 @@ bool SingleArgument(std::string_view line, std::string_view& argument) {
   Console& c = p.console;
   ConsoleWrite(c, "\r\n");
   ConsoleWrite(c, "Valid colours 0..");
-  ConsoleWrite(c, static_cast<long>(ColourSchemes.size() - 1), 0);
+  ConsoleWrite(c, static_cast<long>(kLastColourScheme), 0);
   ConsoleWrite(c, "\r\n");
   EndProgram(c, 0);
 }
 
+void RestoreStatusLine(void* program) { StatusLine(*static_cast<Program*>(program)); }
+
 }  // namespace
+
+Program::Program(Console& c, const Document& d)
+    : console(c), doc(d), prompter{c, prompts, colours.normal, RowRestorer{&RestoreStatusLine, this}} {}
 
 void RunViewer(Program& p, std::string_view commandLine) {
   Console& c = p.console;
@@ -43,18 +50,18 @@ void RunViewer(Program& p, std::string_view commandLine) {
   SetVideoMode(c, 3);
   p.AdapterClass = !IsColourAdapter(c) ? 1 : IsEgaOrVga(c) ? 3 : 2;
   BlinkOff(c, p.AdapterClass);
-  p.colours = ColourSet{p.doc.normalColour, p.doc.highlightColour, p.doc.statusColour};
+  p.colours = p.doc.colours;
 
   std::string_view argument;
   if (SingleArgument(commandLine, argument)) {
     const auto scheme = ParseNumber(argument);
-    if (!scheme || *scheme < 0 || *scheme > 18) RejectArgument(p);
+    if (!scheme || *scheme < 0 || *scheme > kLastColourScheme) RejectArgument(p);
     SelectColourScheme(p, *scheme);
   }
 
   CursorOff(c);
-  p.vs.PageLength = 66;
-  p.InsertMode = true;
+  p.print.PageLength = 66;
+  p.prompts.InsertMode = true;
   BuildLineIndex(p.doc, p.vs);
   p.vs.DrawPos = p.vs.TextStart;
   if (p.vs.TextStart > 1) DrawTitleRow(p);
@@ -68,16 +75,16 @@ void DrawTitleRow(Program& p) {
   char row[kScreenColumns];
   std::memset(row, ' ', sizeof row);
   int column = 1;
-  for (uint32_t pos = 2; pos <= p.vs.TitleEnd && column < kScreenColumns; ++pos) {
-    const uint8_t b = p.doc.At(static_cast<uint16_t>(pos));
+  for (uint32_t pos = 2; pos <= p.vs.TitleEnd && column <= kTitleColumns; ++pos) {
+    const uint8_t b = p.doc.At(pos);
     if (b == kTab) {
-      column += 8;
+      column += kTabWidth;
     } else {
       row[column - 1] = static_cast<char>(b);
       ++column;
     }
   }
-  WriteAt(p.console, 1, 1, p.colours.status, std::string_view(row, sizeof row));
+  WriteAt(p.console, 1, kTitleRow, p.colours.status, std::string_view(row, sizeof row));
 }
 
 void Shutdown(Program& p) {

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "output_rig.h"
+#include "support/viewer_run.h"
 
 namespace textshow::test {
 namespace {
@@ -26,7 +26,6 @@ const std::string kDestination = "Send to \"P\"rinter or \"F\"ile";
 const std::string kPageLength = "Printing page length:  ";
 const std::string kFileName = "Send to file: ";
 
-std::string Printed(const ViewerRun& run) { return {run.machine.printed.begin(), run.machine.printed.end()}; }
 std::string LastPrompt(const ViewerRun& run) { return run.machine.PromptsAtKeyReads().back(); }
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 // Row 25 with the key help back: More/End, then the offer to print.
@@ -149,7 +148,7 @@ TEST(Printer, PageLengthEntries) {
     for (const std::string& entry : c.entries) run.machine.Type(entry).Enter();
     if (c.accepted >= 0) run.machine.Type("N");
     run.Run();
-    EXPECT_EQ(run.program.vs.PageLength, c.stored) << c.name;
+    EXPECT_EQ(run.program.print.PageLength, c.stored) << c.name;
     if (c.accepted >= 0) {
       ASSERT_GE(run.machine.printed.size(), 3u) << c.name;
       EXPECT_EQ(run.machine.printed[2], c.accepted) << c.name;

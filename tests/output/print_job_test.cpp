@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "output_rig.h"
+#include "support/viewer_run.h"
 
 namespace textshow::test {
 namespace {
@@ -104,7 +104,6 @@ ViewerRun& PrintWithoutPause(ViewerRun& run) {
   return run;
 }
 
-std::string Printed(const ViewerRun& run) { return {run.machine.printed.begin(), run.machine.printed.end()}; }
 
 TEST(JobKeys, EscBetweenTwoBytesEndsTheJobWithoutFill) {
   ViewerRun run("p\r" + NumberedLines(1, 100));

@@ -34,12 +34,6 @@ struct Prompt {
   }
 };
 
-std::string Cells(const VideoFrame& f, int column, int row, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s.push_back(static_cast<char>(f.Char(column + i, row)));
-  return s;
-}
-
 std::string Padded(std::string s, size_t width) {
   s.resize(width, ' ');
   return s;
@@ -119,14 +113,14 @@ TEST(EditField, KeysTextAndCursor) {
   for (const EditCase& k : cases) {
     SCOPED_TRACE(k.name);
     Prompt t;
-    t.p.InsertMode = k.insert;
-    t.p.EditOk = !k.ok;
+    t.p.prompts.InsertMode = k.insert;
+    t.p.prompts.EditOk = !k.ok;
     WriteAt(t.c, 1, 25, 0x1E, "Prompt: ");
     k.keys(t.m);
-    const ShortString result = EditField(t.p, 9, 25, k.initial, k.maxLength, t.p.EditOk);
+    const ShortString result = EditField(t.p.prompter, 9, 25, k.initial, k.maxLength, t.p.prompts.EditOk);
 
     EXPECT_EQ(result.view(), k.text);
-    EXPECT_EQ(t.p.EditOk, k.ok);
+    EXPECT_EQ(t.p.prompts.EditOk, k.ok);
     ASSERT_FALSE(t.m.atKeyReads.empty());
     const VideoFrame& last = t.m.atKeyReads.back();
     EXPECT_EQ(last.cursorColumn, 9 + k.lastCursor - 1);
@@ -151,7 +145,7 @@ TEST(EditField, CursorStartsBehindTheOffer) {
   for (const auto& k : cases) {
     Prompt t;
     t.m.Enter();
-    EditField(t.p, 24, 25, k.initial, k.maxLength, t.p.EditOk);
+    EditField(t.p.prompter, 24, 25, k.initial, k.maxLength, t.p.prompts.EditOk);
     ASSERT_EQ(t.m.atKeyReads.size(), 1u);
     EXPECT_EQ(t.m.atKeyReads[0].cursorColumn, 24 + k.place - 1) << k.initial;
     EXPECT_EQ(Cells(t.m.atKeyReads[0], 24, 25, k.maxLength), Padded(k.initial, k.maxLength)) << k.initial;
@@ -161,7 +155,7 @@ TEST(EditField, CursorStartsBehindTheOffer) {
 TEST(EditField, TheFirstTypedKeyBlanksTheFieldBeforeItIsTyped) {
   Prompt t;
   t.m.Type("Ab").Enter();
-  EditField(t.p, 15, 25, "OUTFILE", 28, t.p.EditOk);
+  EditField(t.p.prompter, 15, 25, "OUTFILE", 28, t.p.prompts.EditOk);
   ASSERT_EQ(t.m.atKeyReads.size(), 3u);
   EXPECT_EQ(Cells(t.m.atKeyReads[1], 15, 25, 28), Padded("A", 28));
   EXPECT_EQ(t.m.atKeyReads[1].cursorColumn, 16);
@@ -171,10 +165,10 @@ TEST(EditField, TheModeOutlivesTheField) {
   Prompt t;
   t.m.Ext(scan::Ins).Enter();
   t.m.Ext(scan::Home).Type("X").Enter();
-  EditField(t.p, 7, 25, "abc", 28, t.p.EditOk);
-  EXPECT_FALSE(t.p.InsertMode);
+  EditField(t.p.prompter, 7, 25, "abc", 28, t.p.prompts.EditOk);
+  EXPECT_FALSE(t.p.prompts.InsertMode);
   // A later field with its own offer overwrites: Home then X replaces the first letter.
-  EXPECT_EQ(EditField(t.p, 15, 25, "OUTFILE", 28, t.p.EditOk).view(), "XUTFILE");
+  EXPECT_EQ(EditField(t.p.prompter, 15, 25, "OUTFILE", 28, t.p.prompts.EditOk).view(), "XUTFILE");
 }
 
 }  // namespace

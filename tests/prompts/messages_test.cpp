@@ -37,12 +37,6 @@ struct Row25 {
   }
 };
 
-std::string Cells(const VideoFrame& f, int column, int row, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s.push_back(static_cast<char>(f.Char(column + i, row)));
-  return s;
-}
-
 // Row 25 of `f` holds `text` from column 1 in `attr`, and the key help behind it.
 void ExpectBorrowed(const VideoFrame& f, const VideoFrame& keyHelp, const std::string& text, uint8_t attr) {
   EXPECT_EQ(Cells(f, 1, 25, static_cast<int>(text.size())), text);
@@ -60,7 +54,7 @@ TEST(ShowError, WritesOnlyItsColumnsForTwoSecondsThenTheKeyHelp) {
   for (const char* message : {"Invalid line number", "    NOT FOUND  ", "12345678901234567890"}) {
     SCOPED_TRACE(message);
     Row25 t;
-    ShowError(t.p, message);
+    ShowError(t.p.prompter, message);
     // The frame shown during the wait.
     ExpectBorrowed(t.m.shown, t.keyHelp, std::string(message) + " ", 0xF0);
     EXPECT_EQ(t.m.waits, std::vector<uint16_t>{2000});
@@ -74,7 +68,7 @@ TEST(ShowError, WritesOnlyItsColumnsForTwoSecondsThenTheKeyHelp) {
 TEST(ShowError, KeysTypedMeanwhileStayForTheNextRead) {
   Row25 t;
   t.m.Key('q').Ext(scan::Down);
-  ShowError(t.p, "File not found");
+  ShowError(t.p.prompter, "File not found");
   EXPECT_EQ(t.m.KeysLeft(), 2u);
   EXPECT_EQ(GetKey(t.c), 'q');
   EXPECT_EQ(GetKey(t.c), scan::Down);
@@ -100,7 +94,7 @@ TEST(AskYesNo, OnlyYOrNAnswerByteByByte) {
     Row25 t;
     k.keys(t.m);
     t.m.Key('z');  // the next command's key
-    EXPECT_EQ(AskYesNo(t.p, "Pause after each page"), k.yes);
+    EXPECT_EQ(AskYesNo(t.p.prompter, "Pause after each page"), k.yes);
     EXPECT_EQ(t.m.atKeyReads.size(), k.reads);
     ExpectBorrowed(t.m.atKeyReads[0], t.keyHelp, "Pause after each page ? (Y/N) ", 0x1E);
     EXPECT_EQ(t.c.video.cells, t.keyHelp.cells);
@@ -113,7 +107,7 @@ TEST(AskYesNo, OnlyYOrNAnswerByteByByte) {
 
 TEST(ShowPrinting, TheBannerStaysUntilRow25IsWrittenAgain) {
   Row25 t;
-  ShowPrinting(t.p);
+  ShowPrinting(t.c);
   ExpectBorrowed(t.c.video, t.keyHelp, "  PRINTING (press Esc to cancel)  ", 0x1E);
   EXPECT_TRUE(t.m.waits.empty());
   EXPECT_EQ(t.c.video.cursorColumn, 80);

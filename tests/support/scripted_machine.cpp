@@ -114,9 +114,7 @@ TestDocument::TestDocument(std::string_view text, uint16_t capacity) : bytes_(ca
 }
 
 TestDocument& TestDocument::Colours(uint8_t status, uint8_t normal, uint8_t highlight) {
-  doc_.statusColour = status;
-  doc_.normalColour = normal;
-  doc_.highlightColour = highlight;
+  doc_.colours = ColourSet{normal, highlight, status};
   return *this;
 }
 
@@ -164,10 +162,8 @@ std::string ScreenText(const VideoFrame& frame) {
   return text;
 }
 
-RunResult RunProgram(ScriptedMachine& machine, const Document& doc, std::string_view commandLine) {
+RunResult RunScripted(ScriptedMachine& machine, Program& program, std::string_view commandLine) {
   RunResult result;
-  Console console(machine);
-  Program program(console, doc);
   try {
     RunViewer(program, commandLine);
   } catch (const ScriptedExit& end) {
@@ -177,6 +173,12 @@ RunResult RunProgram(ScriptedMachine& machine, const Document& doc, std::string_
   }
   result.screen = machine.shown;
   return result;
+}
+
+RunResult RunProgram(ScriptedMachine& machine, const Document& doc, std::string_view commandLine) {
+  Console console(machine);
+  Program program(console, doc);
+  return RunScripted(machine, program, commandLine);
 }
 
 }  // namespace textshow::test

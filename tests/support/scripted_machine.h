@@ -12,6 +12,11 @@
 
 #include "document/block.h"
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
+
+namespace textshow {
+struct Program;
+}
 
 namespace textshow::test {
 
@@ -23,11 +28,7 @@ struct ScriptedExit {
 // Thrown when the program waits for a key that the script does not have.
 struct ScriptExhausted {};
 
-// Scan codes of the keys the tests press.
-namespace scan {
-inline constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
-                         PgDn = 81, Ins = 82, Del = 83, CtrlPgDn = 118, CtrlPgUp = 132, F1 = 59;
-}
+namespace scan = textshow::scan;
 
 class ScriptedMachine : public Machine {
  public:
@@ -130,5 +131,7 @@ struct RunResult {
 // Runs the whole viewer on the scripted machine until it ends or waits for a key the script
 // does not have.
 RunResult RunProgram(ScriptedMachine& machine, const Document& doc, std::string_view commandLine = "");
+// The same with the caller's Program, kept for inspection.
+RunResult RunScripted(ScriptedMachine& machine, Program& program, std::string_view commandLine);
 
 }  // namespace textshow::test

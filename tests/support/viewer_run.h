@@ -1,6 +1,6 @@
-// What the output tests share: a scripted machine that also records row 25 at every wait (the
-// messages) and can hand its printer to a real PrinterDevice, a viewer run that keeps its
-// Program for inspection, a temporary working directory, and the expected layout of pages.
+// The whole viewer on a scripted machine that also records row 25 at every wait (the messages)
+// and can hand its printer to a real PrinterDevice, a run that keeps its Program for
+// inspection, a temporary working directory, and the expected layout of printed pages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/printer.h"
+#include "support/files.h"
 #include "support/scripted_machine.h"
 #include "viewer/program.h"
 
@@ -77,8 +78,8 @@ class TempDir {
 // Whether some message shown with ShowError was exactly `message` (ShowError adds one blank).
 bool ShowedMessage(const OutputMachine& machine, std::string_view message);
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, std::string_view content);
+// The bytes the scripted printer took.
+std::string Printed(const ViewerRun& run);
 
 // Expected printer bytes: the page header of a page, and `count` line ends.
 std::string Header(int page);

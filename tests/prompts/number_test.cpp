@@ -1,4 +1,4 @@
-#include "viewer/number.h"
+#include "prompts/number.h"
 
 #include <gtest/gtest.h>
 

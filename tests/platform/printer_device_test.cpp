@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-#include "output_rig.h"
+#include "support/viewer_run.h"
 
 namespace textshow::test {
 namespace {

@@ -1,12 +1,9 @@
-#include "output_rig.h"
+#include "support/viewer_run.h"
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
-#include "viewer/startup.h"
 
 namespace textshow::test {
 
@@ -33,15 +30,9 @@ std::vector<std::string> OutputMachine::PromptsAtKeyReads() const {
   return rows;
 }
 
-int ViewerRun::Run() {
-  try {
-    RunViewer(program, "");
-  } catch (const ScriptedExit& end) {
-    return end.code;
-  } catch (const ScriptExhausted&) {
-  }
-  return -1;
-}
+int ViewerRun::Run() { return RunScripted(machine, program, "").code; }
+
+std::string Printed(const ViewerRun& run) { return {run.machine.printed.begin(), run.machine.printed.end()}; }
 
 TempDir::TempDir() {
   char pattern[] = "/tmp/textshow-output-XXXXXX";
@@ -60,18 +51,6 @@ TempDir::~TempDir() {
   std::filesystem::current_path(previous_);
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::filesystem::path& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
 std::string Header(int page) {
