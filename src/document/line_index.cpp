@@ -23,8 +23,8 @@ void BuildLineIndex(const Document& doc, LineIndex& index) {
     headerWithoutEnd = p > index.TextEnd;
     index.TitleEnd = headerWithoutEnd ? index.TextEnd : p - 1;
     index.TextStart = headerWithoutEnd ? index.TextEnd + 1 : p + 1;
-    index.FileAllowed = doc.At(1) == 'f';
-    index.PrinterAllowed = doc.At(1) == 'p';
+    index.FileAllowed = doc.At(1) == kFlagFile;
+    index.PrinterAllowed = doc.At(1) == kFlagPrinter;
   }
 
   index.LineStart[1] = index.TextStart;

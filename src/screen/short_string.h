@@ -37,7 +37,6 @@ class ShortString {
     --length_;
   }
   void Clear() { length_ = 0; }
-  void Truncate(size_t length) { length_ = static_cast<uint8_t>(std::min<size_t>(length, length_)); }
 
   size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }

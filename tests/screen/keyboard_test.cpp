@@ -11,7 +11,7 @@ using test::ScriptedMachine;
 
 TEST(Keyboard, GetKeyGivesCharactersAndScanCodes) {
   ScriptedMachine m;
-  m.Key('a').Ext(72).Key(0, 0).Key(13, 28);
+  m.Key('a').Ext(scan::Up).Key(0, 0).Key(13, 28);
   Console c(m);
   EXPECT_EQ(GetKey(c), 'a');
   EXPECT_FALSE(c.ExtendedKey);
@@ -25,7 +25,7 @@ TEST(Keyboard, GetKeyGivesCharactersAndScanCodes) {
 
 TEST(Keyboard, ReadKeyByteHoldsTheScanCodeForTheNextCaller) {
   ScriptedMachine m;
-  m.Ext(72);
+  m.Ext(scan::Up);
   Console c(m);
   EXPECT_TRUE(KeyWaiting(c));
   EXPECT_EQ(ReadKeyByte(c), 0);
