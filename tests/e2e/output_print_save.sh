@@ -68,64 +68,48 @@ PY
 
 printf 'before\n' >"$work/printer"
 
-capture() { tmux -L "$socket" capture-pane -p -t main >"$work/screen"; }
-row() { sed -n "${1}p" "$work/screen"; }
 at_rest() { [[ $(row 25) == *'"P"rint, "F"ind, "R"epeat'* ]]; }
-
-wait_for() {
-  local what=$1 test=$2
-  for _ in $(seq 1 200); do
-    capture
-    if eval "$test"; then return 0; fi
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
+destination_question() {
+  wait_for "the destination question" '[[ $(row 25) == "Send to \"P\"rinter or \"F\"ile "* ]]'
 }
-keys() { tmux -L "$socket" send-keys -t main "$@"; }
+# To the printer: the offered page length 66, then the pause question answered with the key.
+to_printer() {  # pause answer
+  keys P
+  wait_for "the page-length field" '[[ $(row 25) == "Printing page length:  66 "* ]]'
+  keys Enter
+  wait_for "the pause question" '[[ $(row 25) == "Pause after each page ? (Y/N) "* ]]'
+  keys "$1"
+}
 
-tmux -L "$socket" -f /dev/null new-session -d -s main -x 80 -y 25 \
-  "cd '$work' && env TEXTSHOW_PRINTER='$work/printer' LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program'; echo \$? >'$work/exit'"
+start_session -e "TEXTSHOW_PRINTER=$work/printer" -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
+  "$(recording_exit "cd '$work' && '$program'")"
 wait_for "the first page" at_rest
 
 # To a file: P, F, the offered OUTFILE.
 keys P
-wait_for "the destination question" '[[ $(row 25) == "Send to \"P\"rinter or \"F\"ile "* ]]'
+destination_question
 keys F
 wait_for "the file-name field" '[[ $(row 25) == "Send to file: OUTFILE "* ]]'
 keys Enter
 wait_for "the end of the file job" at_rest
 
-# To the printer: P, P, the offered page length 66, no pause.
+# To the printer: P, P, no pause.
 keys P
-wait_for "the destination question" '[[ $(row 25) == "Send to \"P\"rinter or \"F\"ile "* ]]'
-keys P
-wait_for "the page-length field" '[[ $(row 25) == "Printing page length:  66 "* ]]'
-keys Enter
-wait_for "the pause question" '[[ $(row 25) == "Pause after each page ? (Y/N) "* ]]'
-keys n
+destination_question
+to_printer n
 wait_for "the end of the print job" at_rest
-
 keys Escape
-for _ in $(seq 1 100); do
-  [[ -f $work/exit ]] && break
-  sleep 0.05
-done
-[[ -f $work/exit ]] || fail "the program did not end after Esc"
-[[ $(cat "$work/exit") == 0 ]] || fail "exit code $(cat "$work/exit")"
+expect_exit 0 "Esc after the print job"
 
 # Again through a command, pausing before each further page.
-rm -f "$work/exit"
-tmux -L "$socket" kill-server 2>/dev/null || true
-tmux -L "$socket" -f /dev/null new-session -d -s main -x 80 -y 25 \
-  "cd '$work' && env TEXTSHOW_PRINTER='|cat > piped' LANG=C.UTF-8 LC_ALL=C.UTF-8 '$program'; echo \$? >'$work/exit'"
+rm -f "$work/code"
+tm kill-server 2>/dev/null || true
+start_session -e "TEXTSHOW_PRINTER=|cat > piped" -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
+  "$(recording_exit "cd '$work' && '$program'")"
 wait_for "the first page" at_rest
 keys P
-wait_for "the destination question" '[[ $(row 25) == "Send to \"P\"rinter or \"F\"ile "* ]]'
-keys P
-wait_for "the page-length field" '[[ $(row 25) == "Printing page length:  66 "* ]]'
-keys Enter
-wait_for "the pause question" '[[ $(row 25) == "Pause after each page ? (Y/N) "* ]]'
-keys y
+destination_question
+to_printer y
 pages=$(grep -c $'\f' "$work/expected.printer" || true)
 for ((page = 2; page <= pages + 1; ++page)); do
   # The form feed before each question tells this question from the one answered last.
@@ -135,11 +119,7 @@ for ((page = 2; page <= pages + 1; ++page)); do
 done
 wait_for "the end of the piped job" at_rest
 keys Escape
-for _ in $(seq 1 100); do
-  [[ -f $work/exit ]] && break
-  sleep 0.05
-done
-[[ $(cat "$work/exit" 2>/dev/null) == 0 ]] || fail "the piped run did not end with 0"
+expect_exit 0 "Esc after the piped job"
 cmp "$work/piped" "$work/expected.printer" || fail "the command received other bytes than the expected pages"
 
 cmp "$work/OUTFILE" "$work/expected.file" || fail "the saved file differs from the manual's text"
