@@ -2,6 +2,7 @@
 #include "viewer/search.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/text_format.h"
 #include "prompts/editor.h"
@@ -35,6 +36,46 @@ constexpr uint16_t kLinesAboveMatch = 10;
   return pos;
 }
 
+// Where an occurrence can begin: the next byte at or after a position that is the pattern's
+// first character in either case, found with memchr. Each case keeps its next hit, so that no
+// stretch of the text is looked through twice.
+class FirstCharacters {
+ public:
+  FirstCharacters(const Document& doc, uint8_t first, uint32_t end)
+      : text_(doc.text), end_(end), upper_(first), lower_(first >= 'A' && first <= 'Z' ? first + 32 : first) {}
+
+  // end + 1 when there is none.
+  uint32_t From(uint32_t pos) {
+    if (nextUpper_ < pos) nextUpper_ = Find(upper_, pos);
+    if (lower_ == upper_) return nextUpper_;
+    if (nextLower_ < pos) nextLower_ = Find(lower_, pos);
+    return std::min(nextUpper_, nextLower_);
+  }
+
+ private:
+  uint32_t Find(uint8_t b, uint32_t pos) const {
+    if (pos > end_) return end_ + 1;
+    const void* hit = std::memchr(text_ + pos - 1, b, end_ - pos + 1);
+    return hit ? static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - text_) + 1 : end_ + 1;
+  }
+
+  const uint8_t* text_;
+  uint32_t end_;
+  uint8_t upper_, lower_;
+  uint32_t nextUpper_ = 0, nextLower_ = 0;
+};
+
+// A digit at pos may be one of a link's digits, which the search passes over: then the first
+// position after that link, else 0. Only a mark at or after `from` counts, as the search
+// starts reading there.
+uint32_t LinkAround(const Document& doc, uint32_t pos, uint32_t from, uint32_t end) {
+  uint32_t q = pos;
+  while (q > from && Digits(doc.At(q - 1))) --q;
+  while (q > from && AttrCodes(doc.At(q - 1))) --q;
+  if (q <= from || doc.At(q - 1) != LinkMark) return 0;
+  return ReadLink(doc, q, end + 1, CodesAfterMark::PartOfTheLink).end;
+}
+
 }  // namespace
 
 std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
@@ -59,9 +100,23 @@ std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view patt
 
   const Document& doc = p.doc;
   const uint32_t end = p.vs.TextEnd;
+  from = std::max<uint32_t>(from, 1);
+  // Field text is printable: never a code or a mark, so only a digit can stand inside a link.
+  FirstCharacters starts(doc, pat[0], end);
+  const bool digitFirst = Digits(pat[0]);
   size_t matched = 0;
-  for (uint32_t pos = NextSearched(doc, std::max<uint32_t>(from, 1), end); pos <= end;
-       pos = NextSearched(doc, pos + 1, end)) {
+  for (uint32_t pos = NextSearched(doc, from, end); pos <= end; pos = NextSearched(doc, pos + 1, end)) {
+    if (matched == 0) {
+      // Nothing begun: straight to the next byte that can begin an occurrence.
+      pos = starts.From(pos);
+      if (pos > end) break;
+      if (digitFirst) {
+        if (const uint32_t after = LinkAround(doc, pos, from, end); after != 0) {
+          pos = after - 1;  // the loop goes on after the link
+          continue;
+        }
+      }
+    }
     const uint8_t ch = UpperCase(doc.At(pos));
     while (matched > 0 && ch != pat[matched]) matched = border[matched - 1];
     if (ch == pat[matched]) ++matched;

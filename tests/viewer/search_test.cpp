@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "support/scripted_machine.h"
+#include "viewer/program.h"
+#include "viewer/search.h"
 
 namespace textshow {
 namespace {
@@ -286,6 +290,60 @@ TEST(Search, TheScanStopsAtTheEndOfTheText) {
   TestDocument doc(text, static_cast<uint16_t>(text.size()));
   const RunResult r = RunProgram(m, doc);
   EXPECT_EQ(Painted(r.screen, kColourMatch), Overlay(5, 5, "end"));
+}
+
+// The scan against a model of its rules: from `from` on, the searched bytes are all but the
+// attribute codes and whole links (a mark, the codes right after it and the digits after
+// those); the occurrence is the earliest run of searched bytes equal to the pattern, letters in
+// either case. Random texts of digits, codes, marks and a few letters, random starts.
+TEST(Search, TheScanFindsWhatTheRulesFind) {
+  std::mt19937 random(20261224);
+  const std::string alphabet = "0123aAbB \x0f\x06\x05\x03\r";
+  int found = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(1 + random() % 60, ' ');
+    for (char& ch : text) ch = alphabet[random() % alphabet.size()];
+    std::string pattern(1 + random() % 3, ' ');
+    for (char& ch : pattern) ch = "0123AB "[random() % 7];
+    const uint32_t from = 1 + random() % text.size();
+
+    const auto code = [&](uint32_t pos) { return std::string_view("\x03\x04\x05\x06\x10\x11").find(text[pos - 1]) != std::string_view::npos; };
+    const auto digit = [&](uint32_t pos) { return text[pos - 1] >= '0' && text[pos - 1] <= '9'; };
+    std::vector<uint32_t> searched;
+    for (uint32_t pos = from; pos <= text.size();) {
+      const uint8_t b = static_cast<uint8_t>(text[pos - 1]);
+      if (b == 0x0f) {
+        ++pos;
+        while (pos <= text.size() && code(pos)) ++pos;
+        while (pos <= text.size() && digit(pos)) ++pos;
+      } else {
+        if (!code(pos)) searched.push_back(pos);
+        ++pos;
+      }
+    }
+    std::optional<Occurrence> expected;
+    for (size_t i = 0; !expected && i + pattern.size() <= searched.size(); ++i) {
+      bool same = true;
+      for (size_t j = 0; same && j < pattern.size(); ++j)
+        same = UpperCase(static_cast<uint8_t>(text[searched[i + j] - 1])) == static_cast<uint8_t>(pattern[j]);
+      if (same) expected = Occurrence{static_cast<uint16_t>(searched[i]), static_cast<uint16_t>(searched[i + pattern.size() - 1])};
+    }
+
+    TestDocument doc(text, static_cast<uint16_t>(text.size()));
+    ScriptedMachine m;
+    Console c(m);
+    Program p(c, doc);
+    BuildLineIndex(doc, p.vs);
+    const std::optional<Occurrence> got = FindOccurrence(p, pattern, from);
+    const std::string where = "text " + ::testing::PrintToString(text) + " pattern " + pattern + " from " + std::to_string(from);
+    ASSERT_EQ(got.has_value(), expected.has_value()) << where;
+    if (got) {
+      ++found;
+      ASSERT_EQ(got->first, expected->first) << where;
+      ASSERT_EQ(got->last, expected->last) << where;
+    }
+  }
+  EXPECT_GT(found, 2000);  // the cases reach matches, not only misses
 }
 
 }  // namespace
