@@ -2,21 +2,21 @@
 # The terminal machine in a real terminal (tmux, 80 x 25), under an interactive shell with job
 # control: glyphs and colours as tmux stores them, keys, and the terminal given back (main
 # screen, cursor visible, cooked mode) after Esc, Ctrl-C, the ending and the fatal signals and
-# a stop; the resize notice; the usage message on the main screen; and the refusal to run
+# a stop; the resize notice; the usage message on the main screen; and the manual as plain text
 # without a terminal.
 set -euo pipefail
 
 name=terminal
 source "$(dirname "$0")/tmux-lib.bash"
 
-# Standard input or output not a terminal: told on standard error, exit code 1.
+# No terminal at all: the manual, which may be saved, comes out as plain text.
 set +e
-"$program" </dev/null >"$work/out" 2>"$work/err"
+LANG=C.UTF-8 "$program" </dev/null >"$work/out" 2>"$work/err"
 rc=$?
 set -e
-[[ $rc == 1 ]] || fail "exit code $rc without a terminal"
-grep -qx "textshow: standard input and output must be a terminal" "$work/err" || fail "no message without a terminal"
-[[ ! -s $work/out ]] || fail "output written without a terminal"
+[[ $rc == 0 ]] || fail "exit code $rc without a terminal: $(cat "$work/err")"
+grep -q "a document that shows itself" "$work/out" || fail "not the manual as text without a terminal"
+[[ ! -s $work/err ]] || fail "a message without a terminal: $(cat "$work/err")"
 
 start_session "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
 keys "ulimit -c 0; cd $work" Enter
