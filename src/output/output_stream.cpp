@@ -1,11 +1,17 @@
 #include "output/output_stream.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "document/write_all.h"
 #include "platform/machine.h"
 
 namespace textshow {
@@ -19,15 +25,34 @@ bool ToCString(std::string_view path, char (&out)[OutputStream::kMaxPathBytes + 
   return true;
 }
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<size_t>(n);
+// The folder part of a path, "." for a bare name.
+void FolderOf(const char* path, char (&folder)[OutputStream::kMaxResolvedBytes + 1]) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::strcpy(folder, ".");
+  } else if (slash == path) {
+    std::strcpy(folder, "/");
+  } else {
+    const size_t n = static_cast<size_t>(slash - path);
+    std::memcpy(folder, path, n);
+    folder[n] = '\0';
   }
-  return true;
+}
+
+int OpenNew(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A name beside the target that nothing else uses: the folder, a dot, the process and a count.
+bool NameBeside(const char* target, unsigned attempt, char (&name)[OutputStream::kMaxResolvedBytes + 1]) {
+  char folder[OutputStream::kMaxResolvedBytes + 1];
+  FolderOf(target, folder);
+  const int n = std::snprintf(name, sizeof name, "%s/.textshow-%ld-%u", folder, static_cast<long>(getpid()), attempt);
+  return n > 0 && static_cast<size_t>(n) < sizeof name;
 }
 
 }  // namespace
@@ -45,10 +70,14 @@ bool FileExists(std::string_view path) {
 bool OutputStream::OpenFile(std::string_view path) {
   char name[kMaxPathBytes + 1];
   if (IsOpen() || path.empty() || !ToCString(path, name)) return false;
-  int fd;
-  do {
-    fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  struct stat old;
+  if (stat(name, &old) == 0 && S_ISREG(old.st_mode)) {
+    // Through links to the file itself, so that the link stays a link.
+    char target[PATH_MAX];
+    if (realpath(name, target) == nullptr || std::strlen(target) > kMaxResolvedBytes) return false;
+    return OpenReplacement(target, old);
+  }
+  const int fd = OpenNew(name, O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
   if (fd < 0) return false;
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -59,7 +88,69 @@ bool OutputStream::OpenFile(std::string_view path) {
   fd_ = fd;
   failed_ = false;
   used_ = 0;
+  replacing_ = false;
   return true;
+}
+
+bool OutputStream::OpenReplacement(const char* target, const struct stat& old) {
+  char folder[kMaxResolvedBytes + 1];
+  FolderOf(target, folder);
+  temporary_[0] = '\0';
+  // An unnamed file leaves nothing behind whatever ends the program; where the file system has
+  // none, a hidden name beside the target, removed again unless the job ends well.
+  int fd = OpenNew(folder, O_TMPFILE, 0600);
+  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    if (!NameBeside(target, attempt, temporary_)) return false;
+    fd = OpenNew(temporary_, O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    temporary_[0] = '\0';
+    return false;
+  }
+  // The old file's permissions, as far as the owner may give them.
+  fchmod(fd, old.st_mode & 07777);
+  std::strcpy(target_, target);
+  kind_ = Kind::File;
+  fd_ = fd;
+  failed_ = false;
+  used_ = 0;
+  replacing_ = true;
+  return true;
+}
+
+// Gives the finished new file the target's name; the old file goes only in that one step.
+bool OutputStream::PutInPlace() {
+  if (temporary_[0] == '\0') {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    bool linked = false;
+    for (unsigned attempt = 0; !linked && attempt < 100; ++attempt) {
+      if (!NameBeside(target_, attempt, temporary_)) return false;
+      linked = linkat(AT_FDCWD, self, AT_FDCWD, temporary_, AT_SYMLINK_FOLLOW) == 0;
+      if (!linked && errno != EEXIST) break;
+    }
+    if (!linked) {
+      temporary_[0] = '\0';
+      return false;
+    }
+  }
+  if (rename(temporary_, target_) != 0) return false;
+  temporary_[0] = '\0';
+  // The new name itself must reach the disk.
+  char folder[kMaxResolvedBytes + 1];
+  FolderOf(target_, folder);
+  const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+void OutputStream::DropReplacement() {
+  if (temporary_[0] != '\0') unlink(temporary_);
+  temporary_[0] = '\0';
 }
 
 bool OutputStream::OpenPrinter(Machine& machine) {
@@ -98,7 +189,7 @@ void OutputStream::Flush() {
   used_ = 0;
 }
 
-bool OutputStream::Close() {
+bool OutputStream::Close(bool complete) {
   switch (kind_) {
     case Kind::Closed:
       return false;
@@ -111,6 +202,13 @@ bool OutputStream::Close() {
       // A disk that fills up may take the writes and refuse the blocks at the sync. FIFOs and
       // devices have nothing to sync.
       if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) failed_ = true;
+      if (replacing_) {
+        if (!failed_ && complete) {
+          if (!PutInPlace()) failed_ = true;
+        }
+        DropReplacement();
+        replacing_ = false;
+      }
       if (close(fd_) != 0 && errno != EINTR) failed_ = true;
       fd_ = -1;
       break;

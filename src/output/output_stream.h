@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct stat;
+
 namespace textshow {
 
 class Machine;
@@ -16,13 +18,17 @@ class OutputStream {
  public:
   static constexpr size_t kFileBufferBytes = 4096;
   static constexpr size_t kMaxPathBytes = 255;
+  static constexpr size_t kMaxResolvedBytes = 4095;  // a path that links lead to
 
   OutputStream() = default;
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
-  // The file at `path` (relative to the current directory), created anew or emptied. Opened
-  // without waiting: a FIFO with no reader fails. An empty path fails.
+  // The file at `path` (relative to the current directory), created anew. An existing regular
+  // file (or the one a link leads to) is not touched until the job has ended well: the output
+  // goes to a new file beside it, which takes its place at a complete Close. Anything else that
+  // exists (a FIFO, a device) is written as it is. Opened without waiting: a FIFO with no reader
+  // fails. An empty path fails.
   bool OpenFile(std::string_view path);
   bool OpenPrinter(Machine& machine);
 
@@ -33,12 +39,17 @@ class OutputStream {
   bool IsOpen() const { return kind_ != Kind::Closed; }
   bool Failed() const { return failed_; }
 
-  // Flushes, syncs and closes a file, closes the printer. True when nothing failed since the open.
-  bool Close();
+  // Flushes, syncs and closes a file, closes the printer. True when nothing failed since the
+  // open. A file that replaces an existing one takes its place only when `complete` (the job
+  // ran to its end) and nothing failed; otherwise the old file stays as it was.
+  bool Close(bool complete = true);
 
  private:
   enum class Kind : uint8_t { Closed, File, Printer };
   void Flush();
+  bool OpenReplacement(const char* target, const struct stat& old);
+  bool PutInPlace();
+  void DropReplacement();
 
   Kind kind_ = Kind::Closed;
   Machine* machine_ = nullptr;
@@ -46,6 +57,11 @@ class OutputStream {
   bool failed_ = false;
   size_t used_ = 0;
   uint8_t buffer_[kFileBufferBytes];
+  // A replacement: the file it replaces, and the new file's name while it has one (empty for an
+  // unnamed file, which is linked in place at the end).
+  bool replacing_ = false;
+  char target_[kMaxResolvedBytes + 1] = {};
+  char temporary_[kMaxResolvedBytes + 1] = {};
 };
 
 // Whether a file of that name exists, without waiting on a FIFO or a device. Also true for a

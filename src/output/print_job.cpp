@@ -18,7 +18,8 @@ constexpr uint8_t kHeaderLines = 6;
 
 void WriteLineEnd(OutputStream& out) { out.Write(kLineEnd, sizeof kLineEnd); }
 
-void CloseOnBreak(void* context) { static_cast<PrintState*>(context)->PrintOutput.Close(); }
+// A job cut short leaves a file it would replace as it was.
+void CloseOnBreak(void* context) { static_cast<PrintState*>(context)->PrintOutput.Close(false); }
 
 void ReportFailure(Prompter& p, const PrintState& ps) {
   Beep(p.console);
@@ -158,7 +159,7 @@ void PrintJob(Prompter& p, PrintState& ps, const Document& doc, const LineIndex&
   // Closing may be where a full disk or a failing printer command shows itself, and it may wait
   // for the printer: the screen shows the job as it ended meanwhile.
   c.machine.Present(c.video);
-  const bool closed = out.Close();
+  const bool closed = out.Close(finished);
   c.breakCleanup = nullptr;
   ps.OutputError = !closed;
   // A key whose first half the Esc test read must not reach the key loop as a plain key.

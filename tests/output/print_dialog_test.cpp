@@ -423,6 +423,54 @@ TEST_F(SmallFilesystem, FillsUpInTheMiddleOfTheJob) {
   EXPECT_LE(std::filesystem::file_size(mountPoint_ / "OUTFILE"), 8192u);
 }
 
+TEST_F(SmallFilesystem, AFullDiskLeavesAReplacedFileWhole) {
+  const std::string old(3000, 'o');
+  WriteFile(mountPoint_ / "OUTFILE", old);
+  ViewerRun run("f\r" + NumberedLines(1, 1800));
+  run.machine.Type("PFsmall/OUTFILE").Enter().Type("y");
+  run.Run();
+  EXPECT_EQ(run.machine.bells, 1);
+  EXPECT_TRUE(ShowedMessage(run.machine, "Out of disk space"));
+  EXPECT_EQ(ReadFile(mountPoint_ / "OUTFILE"), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mountPoint_), std::filesystem::directory_iterator{}), 1);
+}
+
+// Saving over an existing file: the old one stays whole until the new one is complete.
+TEST(File, ReplacingAnExistingFile) {
+  const std::string old = "the old file\r\n";
+  const std::string lines = NumberedLines(1, 100);
+  struct Case {
+    const char* name;
+    void (*keys)(ScriptedMachine&);
+    bool replaced;
+    int code;  // the exit code of the run: -1 when the script ran out
+  };
+  const Case cases[] = {
+      {"EndsWell", [](ScriptedMachine& m) { m.Type("PF").Enter().Type("y"); }, true, -1},
+      {"EscInTheMiddle", [](ScriptedMachine& m) { m.Type("PF").Enter().Type("y").Pause(20).Esc(); }, false, -1},
+      {"BreakInTheMiddle", [](ScriptedMachine& m) { m.Type("PF").Enter().Type("y").Pause(20).Break(); }, false, 255},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    // Through a link: the link stays, the file it leads to is replaced, its mode kept.
+    WriteFile("real", old);
+    ASSERT_EQ(chmod("real", 0640), 0);
+    ASSERT_EQ(symlink("real", "OUTFILE"), 0);
+    ViewerRun run("f\r" + lines);
+    c.keys(run.machine);
+    EXPECT_EQ(run.Run(), c.code) << c.name;
+    EXPECT_EQ(ReadFile("real"), c.replaced ? NumberedLines(1, 100, "\r\n") : old) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink("OUTFILE")) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat("real", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << c.name;
+    // Nothing else is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}), 2)
+        << c.name;
+    EXPECT_FALSE(ShowedMessage(run.machine, "Out of disk space")) << c.name;
+  }
+}
+
 // --- Ctrl-Break during a job -------------------------------------------------------------------
 
 TEST(Break, ClosesTheOutputFirst) {
