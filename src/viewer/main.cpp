@@ -38,7 +38,7 @@ void Complain(std::string_view program, std::string_view message) {
 }
 
 int WriteDocumentOut(const Document& doc, std::string_view program) {
-  static LineIndex index;
+  LineIndex index;  // 14 KB, once
   BuildLineIndex(doc, index);
   if (!index.FileAllowed) {
     Complain(program, "standard output is not a terminal, and this document may not be saved to a file");
