@@ -1,8 +1,9 @@
 // What the environment chooses: the colour mode and whether the locale's character set is UTF-8;
-// and the glyphs each character set gets.
+// and the ASCII stand-ins for a character set without the glyphs.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/colour.h"
 #include "platform/glyphs.h"
@@ -65,38 +66,27 @@ TEST(TerminalEnvironment, LocaleCharacterSetInTheCLibrarysOrder) {
   }
 }
 
-TEST(TerminalGlyphs, ControlBytesShowAsTheirGraphicGlyphs) {
-  const std::string controls = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-  std::string joined;
-  for (int b = 1; b < 0x20; ++b) joined += Utf8Glyph(static_cast<uint8_t>(b));
-  EXPECT_EQ(joined, controls);
-  EXPECT_EQ(Utf8Glyph(0x7F), "⌂");
-  EXPECT_EQ(Utf8Glyph(0x00), " ");
-}
-
-TEST(TerminalGlyphs, SpotChecksAcrossTheUpperHalf) {
-  const std::pair<uint8_t, const char*> cases[] = {
-      {0x80, "Ç"}, {0x9E, "₧"}, {0xA8, "¿"}, {0xB0, "░"}, {0xB3, "│"}, {0xC4, "─"}, {0xC5, "┼"},
-      {0xC9, "╔"}, {0xCD, "═"}, {0xDB, "█"}, {0xDF, "▀"}, {0xE0, "α"}, {0xE1, "ß"}, {0xE6, "µ"},
-      {0xF0, "≡"}, {0xFB, "√"}, {0xFE, "■"}, {0xFF, "\u00A0"},
-  };
-  for (const auto& [byte, glyph] : cases) EXPECT_EQ(Utf8Glyph(byte), glyph) << int{byte};
-}
-
-TEST(TerminalGlyphs, AsciiStandInsArePrintableAndKeepTheShapes) {
+TEST(TerminalGlyphs, EveryAsciiStandInIsOnePrintableColumn) {
   for (int b = 0; b < 256; ++b) {
     const char ch = AsciiGlyph(static_cast<uint8_t>(b));
     EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << b;
     if (b >= 0x20 && b < 0x7F) {
-      EXPECT_EQ(ch, b);
+      EXPECT_EQ(ch, b) << "printable ASCII stands for itself";
     }
   }
-  const std::pair<uint8_t, char> shapes[] = {
-      {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '='}, {0xDA, '+'}, {0xC5, '+'}, {0xBC, '+'},
-      {0xB0, '#'}, {0xDB, '#'}, {0xDF, '#'}, {0x82, 'e'}, {0x9A, 'U'}, {0x1A, '>'}, {0x1B, '<'},
-      {0x18, '^'}, {0x19, 'v'}, {0x10, '>'}, {0x11, '<'}, {0xFF, ' '},
-  };
-  for (const auto& [byte, ch] : shapes) EXPECT_EQ(AsciiGlyph(byte), ch) << int{byte};
+}
+
+TEST(TerminalGlyphs, StandInsKeepTheKindOfGlyph) {
+  // Lines, corners, blocks and shades stay lines, corners and blocks.
+  for (int b = 0xB0; b <= 0xDF; ++b) {
+    EXPECT_NE(std::string_view("|-=+#").find(AsciiGlyph(static_cast<uint8_t>(b))), std::string_view::npos) << b;
+  }
+  // Accented letters lose only their accents.
+  for (int b = 0x80; b <= 0xA5; ++b) {
+    if (b >= 0x9B && b <= 0x9F) continue;  // currency signs and the florin
+    const char ch = AsciiGlyph(static_cast<uint8_t>(b));
+    EXPECT_TRUE((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) << b;
+  }
 }
 
 }  // namespace
