@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "document/write_all.h"
+
 namespace textshow {
 namespace {
 
@@ -48,17 +50,12 @@ void OnFlagSignal(int signal) {
   Wake();
 }
 
+// A fatal signal must end the process: a terminal that takes no bytes is not waited for.
+bool GiveUp(int, void*) { return false; }
+
 void OnFatalSignal(int signal) {
   const Emergency& e = gEmergency[gEmergencyCurrent];
-  size_t done = 0;
-  while (done < e.count) {
-    const ssize_t n = write(STDOUT_FILENO, e.bytes + done, e.count - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      break;
-    }
-  }
+  WriteAll(STDOUT_FILENO, e.bytes, e.count, GiveUp);
   if (e.haveMode) tcsetattr(STDIN_FILENO, TCSANOW, &e.mode);
   ::signal(signal, SIG_DFL);
   raise(signal);
