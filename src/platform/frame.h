@@ -29,7 +29,6 @@ class FrameWriter {
 
   // Whether a cursor shape was ever sent, so that the terminal's own must come back at the end.
   bool ShapeSent() const { return shapeEverSent_; }
-  ColourMode mode() const { return mode_; }
 
  private:
   static constexpr uint32_t kUnknownCell = 0xFFFFFFFF;

@@ -124,4 +124,9 @@ void RaiseDefault(int signal) {
   Handle(signal, OnFlagSignal, SA_RESTART);
 }
 
+void EndBySignal(int signal) {
+  RaiseDefault(signal);
+  _exit(128 + signal);
+}
+
 }  // namespace textshow

@@ -1,10 +1,11 @@
-// What the environment chooses: the colour mode and whether the locale's character set is UTF-8;
-// and the ASCII stand-ins for a character set without the glyphs.
+// What the environment chooses: the colour mode, whether the locale's character set is UTF-8, the
+// terminal family's habits; and the ASCII stand-ins for a character set without the glyphs.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
+#include "platform/capabilities.h"
 #include "platform/colour.h"
 #include "platform/glyphs.h"
 
@@ -64,6 +65,49 @@ TEST(TerminalEnvironment, LocaleCharacterSetInTheCLibrarysOrder) {
     EXPECT_EQ(LocaleIsUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
         << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
   }
+}
+
+TEST(TerminalEnvironment, TerminalFamiliesFromTheEnvironment) {
+  struct Case {
+    const char* name;
+    Environment env;
+    bool cursorShapes, eraseInPen;
+  };
+  const auto term = [](const char* value, const char* tmux = nullptr) {
+    Environment env;
+    env.term = value;
+    env.tmux = tmux;
+    return env;
+  };
+  const Case cases[] = {
+      {"nothing set", term(nullptr), true, false},
+      {"xterm", term("xterm-256color"), true, true},
+      {"the Linux console prints cursor shapes", term("linux"), false, true},
+      {"tmux", term("tmux-256color"), true, true},
+      {"screen alone erases in the default colour", term("screen-256color"), true, false},
+      {"screen's names inside tmux", term("screen", "/tmp/tmux-0/default,1,0"), true, true},
+      {"an empty TMUX is unset", term("screen", ""), true, false},
+      {"vt100", term("vt100"), true, false},
+      {"kitty", term("xterm-kitty"), true, true},
+      {"foot", term("foot"), true, true},
+  };
+  for (const Case& c : cases) {
+    const TerminalCapabilities caps = ChooseCapabilities(c.env);
+    EXPECT_EQ(caps.cursorShapes, c.cursorShapes) << c.name;
+    EXPECT_EQ(caps.eraseInPen, c.eraseInPen) << c.name;
+  }
+}
+
+TEST(TerminalEnvironment, ColourModeAndCharacterSetComeFromTheirVariables) {
+  Environment env;
+  env.term = "xterm-256color";
+  env.lang = "en_US.UTF-8";
+  EXPECT_EQ(ChooseCapabilities(env).colourMode, ColourMode::Palette256);
+  EXPECT_TRUE(ChooseCapabilities(env).utf8);
+  env.noColor = "1";
+  env.lcAll = "C";
+  EXPECT_EQ(ChooseCapabilities(env).colourMode, ColourMode::Mono);
+  EXPECT_FALSE(ChooseCapabilities(env).utf8);
 }
 
 TEST(TerminalGlyphs, EveryAsciiStandInIsOnePrintableColumn) {
