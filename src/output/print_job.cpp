@@ -179,7 +179,7 @@ void PrintJob(Program& p) {
   }
   // Closing may be where a full disk or a failing printer command shows itself, and it may wait
   // for the printer: the screen shows the job as it ended meanwhile.
-  c.machine.Present(c.video);
+  PresentFrame(c);
   const bool closed = out.Close();
   c.breakCleanup = nullptr;
   ps.OutputError = !closed;

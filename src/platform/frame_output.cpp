@@ -22,9 +22,12 @@ FrameOutput::FrameOutput(const TerminalCapabilities& caps)
 // The frame reaches the terminal at the next wait: every Present is followed by one, or by the
 // end, where a frame would only flash before the main screen comes back.
 void FrameOutput::Present(const VideoFrame& frame) {
-  // The print job presents between every two bytes; a frame like the last costs a compare.
+  // The print job presents between every two bytes; a frame like the last costs a compare. Its
+  // rows may have moved meanwhile, but they show as they did.
   if (haveLatest_ && frame == latest_) return;
+  const RowScroll moved = latest_.scroll.Then(frame.scroll);
   latest_ = frame;
+  latest_.scroll = moved;
   haveLatest_ = true;
   framePending_ = true;
 }
@@ -40,6 +43,7 @@ bool FrameOutput::Show() {
     Write(writer_.Render(latest_, prefix));
     haveShownFrame_ = true;
   }
+  latest_.scroll = RowScroll{};
   // The restore string grows with the first frame and with the first cursor shape sent.
   if (shown_ && writer_.ShapeSent() == restoreHasShape_) return false;
   shown_ = true;

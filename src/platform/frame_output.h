@@ -18,7 +18,7 @@ class FrameOutput {
 
   explicit FrameOutput(const TerminalCapabilities& caps);
 
-  // Keeps the frame for the next Show.
+  // Keeps the frame for the next Show; row moves of frames not shown yet add up.
   void Present(const VideoFrame& frame);
   // Writes the frame kept, or the notice when the terminal is too small. True when the restore
   // string changed.
@@ -42,7 +42,7 @@ class FrameOutput {
   void ShowNotice(std::string_view prefix);
 
   FrameWriter writer_;
-  VideoFrame latest_;
+  VideoFrame latest_;  // its scroll: how its rows moved from the frame written last
   bool haveLatest_ = false;
   bool framePending_ = false;
   char echo_[512];
