@@ -32,8 +32,6 @@ struct RowScroll {
   uint8_t bottom = 0;
   uint8_t rows = 0;
 
-  bool operator==(const RowScroll&) const = default;
-
   // This move and then `next`, as one. Moves of one span add up (a move up and one down cancel
   // out); moves of different spans, or all rows of a span moved out, are Unknown.
   constexpr RowScroll Then(const RowScroll& next) const {
