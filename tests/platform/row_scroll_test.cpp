@@ -70,6 +70,14 @@ void FillScreen(Console& c) {
   }
 }
 
+// Expects the terminal to show the frame as a fresh redraw of it would.
+void ExpectShows(const VtReplay& vt, const VideoFrame& f) {
+  EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+  VtReplay full;
+  full.Feed(FrameWriter(ColourMode::Ansi16, true).Render(f));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(vt.RowGlyphs(row), full.RowGlyphs(row)) << "row " << row;
+}
+
 // The screen's own operations record what they moved; PresentFrame hands it over with the frame
 // and starts afresh. The frame presented, written after the one before, scrolls the terminal's
 // region by the rows recorded and leaves it showing the frame.
@@ -112,12 +120,9 @@ TEST(RowScroll, TheScreenRecordsItsMovesAndTheTerminalRepeatsThem) {
     VtReplay vt;
     vt.Feed(w.Render(before));
     vt.Feed(w.Render(m.shown));
-    EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
     const bool moved = c.recorded.kind == Kind::Up || c.recorded.kind == Kind::Down;
     EXPECT_EQ(vt.scrolls(), moved ? c.recorded.rows : 0);
-    VtReplay full;
-    full.Feed(FrameWriter(ColourMode::Ansi16, true).Render(m.shown));
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(vt.RowGlyphs(row), full.RowGlyphs(row)) << "row " << row;
+    ExpectShows(vt, m.shown);
   }
 }
 
@@ -166,9 +171,12 @@ TEST(RowScroll, FramesNotWrittenYetAddUpTheirMoves) {
       PresentFrame(console);
       output.Present(m.shown);
     };
+    const auto show = [&] {
+      output.Show();
+      written.push_back(out.Take());
+    };
     present();
-    output.Show();
-    written.push_back(out.Take());
+    show();
 
     // Two line scrolls, each presented, written at one wait; between them a frame presented
     // again as it was.
@@ -178,14 +186,12 @@ TEST(RowScroll, FramesNotWrittenYetAddUpTheirMoves) {
     present();
     DeleteRow(console);
     present();
-    output.Show();
-    written.push_back(out.Take());
+    show();
 
     // The moves written are spent: the next frame scrolls by its own alone.
     DeleteRow(console);
     present();
-    output.Show();
-    written.push_back(out.Take());
+    show();
   }
   out.Restore();
 
@@ -198,10 +204,7 @@ TEST(RowScroll, FramesNotWrittenYetAddUpTheirMoves) {
   EXPECT_EQ(vt.scrolls(), 2);
   vt.Feed(written[2]);
   EXPECT_EQ(vt.scrolls(), 3);
-  EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
-  VtReplay full;
-  full.Feed(FrameWriter(ColourMode::Ansi16, false).Render(console.video));
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(vt.RowGlyphs(row), full.RowGlyphs(row)) << "row " << row;
+  ExpectShows(vt, console.video);
 }
 
 }  // namespace
