@@ -12,11 +12,13 @@
 #include "document/cp437.h"
 #include "platform/frame.h"
 #include "platform/glyphs.h"
+#include "frame_check.h"
 #include "vt_replay.h"
 
 namespace textshow {
 namespace {
 
+using test::ExpectShows;
 using test::VtReplay;
 
 VideoFrame Blank(uint8_t attr = 0x07) {
@@ -220,14 +222,6 @@ VideoFrame Shifted(const VideoFrame& before, int top, int bottom, int rows, bool
     Put(f, 1, row, text, 0x1F);
   }
   return Moved(f, up ? RowScroll::Kind::Up : RowScroll::Kind::Down, top, bottom, rows);
-}
-
-// Expects the terminal to show the frame as a fresh redraw of it would.
-void ExpectShows(const VtReplay& vt, const VideoFrame& f) {
-  EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
-  VtReplay full;
-  full.Feed(FrameWriter(ColourMode::Ansi16, true).Render(f));
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(vt.RowGlyphs(row), full.RowGlyphs(row)) << "row " << row;
 }
 
 TEST(TerminalFrame, RowsAFrameSaysMovedAreARegionScrollOfExactlyThoseRows) {

@@ -13,12 +13,14 @@
 #include "platform/frame_output.h"
 #include "screen/console.h"
 #include "support/scripted_machine.h"
+#include "frame_check.h"
 #include "vt_replay.h"
 
 namespace textshow {
 namespace {
 
 using Kind = RowScroll::Kind;
+using test::ExpectShows;
 using test::VtReplay;
 
 RowScroll Move(Kind kind, int top = 0, int bottom = 0, int rows = 0) {
@@ -68,14 +70,6 @@ void FillScreen(Console& c) {
     text += std::string(80 - text.size(), static_cast<char>('a' + row));
     WriteAt(c, 1, static_cast<uint8_t>(row), 0x07, text);
   }
-}
-
-// Expects the terminal to show the frame as a fresh redraw of it would.
-void ExpectShows(const VtReplay& vt, const VideoFrame& f) {
-  EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
-  VtReplay full;
-  full.Feed(FrameWriter(ColourMode::Ansi16, true).Render(f));
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(vt.RowGlyphs(row), full.RowGlyphs(row)) << "row " << row;
 }
 
 // The screen's own operations record what they moved; PresentFrame hands it over with the frame
