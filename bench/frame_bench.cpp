@@ -79,8 +79,13 @@ void OneRowChange(benchmark::State& state, Setup setup) {
   Alternate(state, setup, Page(1), b);
 }
 
+// The text rows move up by one and back down, as the viewer's line scroll tells them.
 void OneRowScroll(benchmark::State& state, Setup setup) {
-  Alternate(state, setup, Page(1), Page(2));
+  VideoFrame down = Page(1);
+  down.scroll = RowScroll{RowScroll::Kind::Down, 2, 24, 1};
+  VideoFrame up = Page(2);
+  up.scroll = RowScroll{RowScroll::Kind::Up, 2, 24, 1};
+  Alternate(state, setup, down, up);
 }
 
 void PageChange(benchmark::State& state, Setup setup) {

@@ -158,7 +158,7 @@ void PrintJob(Prompter& p, PrintState& ps, const Document& doc, const LineIndex&
   }
   // Closing may be where a full disk or a failing printer command shows itself, and it may wait
   // for the printer: the screen shows the job as it ended meanwhile.
-  c.machine.Present(c.video);
+  PresentFrame(c);
   const bool closed = out.Close(finished);
   c.breakCleanup = nullptr;
   ps.OutputError = !closed;

@@ -44,8 +44,8 @@ class Params {
     AddNumber(n);
     count_ = saved;
   }
-  int length() const { return length_; }
-  int count() const { return count_; }
+  int Length() const { return length_; }
+  int Count() const { return count_; }
 
  private:
   void Put(char ch) { out_[length_++] = ch; }
@@ -155,17 +155,17 @@ int WriteSgrDelta(const Pen& from, const Pen& to, ColourMode mode, char* out) {
   AddChanges(a, from, to, mode, false);
   Params b(reset + 2);
   AddChanges(b, from, to, mode, true);
-  const bool useReset = b.length() < a.length();
+  const bool useReset = b.Length() < a.Length();
   Params& p = useReset ? b : a;
   char* text = useReset ? reset : changed;
-  if (useReset && b.count() == 1) {
+  if (useReset && b.Count() == 1) {
     std::memcpy(out, "\x1b[m", 3);  // "0" alone
     return 3;
   }
   text[0] = '\x1b';
   text[1] = '[';
-  text[p.length() + 2] = 'm';
-  const int n = p.length() + 3;
+  text[p.Length() + 2] = 'm';
+  const int n = p.Length() + 3;
   std::memcpy(out, text, n);
   return n;
 }

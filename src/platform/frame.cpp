@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "document/cp437.h"
 #include "platform/decimal.h"
 #include "platform/glyphs.h"
 
@@ -67,6 +68,11 @@ void FrameWriter::Put(std::string_view s) {
   if (s.empty()) return;  // an empty view may have no data pointer
   std::memcpy(buffer_.data() + length_, s.data(), s.size());
   length_ += s.size();
+}
+
+void FrameWriter::PutNumber(int n) {
+  const Decimal d(static_cast<uint64_t>(n));
+  Put(std::string_view(d.digits, d.length));
 }
 
 void FrameWriter::SetPen(const Pen& pen) {
@@ -163,10 +169,10 @@ FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
   // region the relative vertical moves stop at its margins, so they are used only within it.
   Seq vertical;
   if (row != row_) {
-    const bool inRegion = row >= kTopTextRow && row <= kBottomTextRow && row_ >= kTopTextRow && row_ <= kBottomTextRow;
+    const bool inRegion = row >= regionTop_ && row <= regionBottom_ && row_ >= regionTop_ && row_ <= regionBottom_;
     Seq absolute;
     absolute.Csi(row, 'd');
-    if (!regionSet_ || inRegion) {
+    if (inRegion) {
       if (row == row_ + 1) {
         vertical.Add("\n");
       } else if (row == row_ - 1) {
@@ -214,37 +220,74 @@ void FrameWriter::WriteMove(int row, int column) {
   column_ = column;
 }
 
-int FrameWriter::CountChanges(int fromRow, int toRow, int shift) const {
+// The cells of rows [top, bottom] that differ from the terminal's when each row is compared
+// with the one `shift` rows below it; a row that would come from outside the span counts whole.
+int FrameWriter::ChangedCells(int top, int bottom, int shift) const {
   int changes = 0;
-  for (int row = fromRow; row <= toRow; ++row) {
+  for (int row = top; row <= bottom; ++row) {
+    const int from = row + shift;
+    if (from < top || from > bottom) {
+      changes += kScreenColumns;
+      continue;
+    }
     for (int column = 1; column <= kScreenColumns; ++column) {
-      changes += back_[Index(row, column)] != front_[Index(row + shift, column)];
+      changes += back_[Index(row, column)] != front_[Index(from, column)];
     }
   }
   return changes;
 }
 
-void FrameWriter::ScrollTextRows(bool up) {
-  if (!regionSet_) {
-    Put("\x1b[2;24r");  // also homes the cursor
-    regionSet_ = true;
+// Moves the terminal's rows as the frame's did, when that costs less than drawing them.
+void FrameWriter::MoveRows(const RowScroll& scroll) {
+  if (scroll.kind != RowScroll::Kind::Up && scroll.kind != RowScroll::Kind::Down) return;
+  const bool up = scroll.kind == RowScroll::Kind::Up;
+  int top = scroll.top;
+  int bottom = scroll.bottom;
+  // A line feed that scrolls the whole screen may push a row into the scrollback; a region one
+  // row short on the side where rows come in moves the same rows.
+  if (top == 1 && bottom == kScreenRows) {
+    if (up) {
+      --bottom;
+    } else {
+      ++top;
+    }
+  }
+  if (top < 1 || bottom > kScreenRows || scroll.rows >= bottom - top + 1) return;
+  // Scrolling pays when it saves more than the new rows it leaves to draw.
+  constexpr int kScrollCells = 12;
+  const int shift = up ? scroll.rows : -scroll.rows;
+  if (ChangedCells(top, bottom, 0) > ChangedCells(top, bottom, shift) + kScrollCells) {
+    ScrollRegion(top, bottom, scroll.rows, up);
+  }
+}
+
+void FrameWriter::ScrollRegion(int top, int bottom, int rows, bool up) {
+  if (top != regionTop_ || bottom != regionBottom_) {
+    // Setting the margins also homes the cursor.
+    Put("\x1b[");
+    PutNumber(top);
+    PutChar(';');
+    PutNumber(bottom);
+    PutChar('r');
+    regionTop_ = top;
+    regionBottom_ = bottom;
     row_ = 1;
     column_ = 1;
   }
   const int keepColumn = column_ == 0 ? 1 : column_;
-  constexpr size_t rowBytes = kScreenColumns * sizeof(uint32_t);
+  const size_t keptBytes = static_cast<size_t>(bottom - top + 1 - rows) * kScreenColumns * sizeof(uint32_t);
   if (up) {
     // A line feed on the region's bottom margin scrolls the region up.
-    WriteMove(kBottomTextRow, keepColumn);
-    Put("\n");
-    std::memmove(&front_[Index(kTopTextRow, 1)], &front_[Index(kTopTextRow + 1, 1)], rowBytes * (kBottomTextRow - kTopTextRow));
-    std::fill_n(&front_[Index(kBottomTextRow, 1)], kScreenColumns, kUnknownCell);
+    WriteMove(bottom, keepColumn);
+    for (int i = 0; i < rows; ++i) PutChar('\n');
+    std::memmove(&front_[Index(top, 1)], &front_[Index(top + rows, 1)], keptBytes);
+    std::fill_n(&front_[Index(bottom - rows + 1, 1)], rows * kScreenColumns, kUnknownCell);
   } else {
     // A reverse index on its top margin scrolls it down.
-    WriteMove(kTopTextRow, keepColumn);
-    Put("\x1bM");
-    std::memmove(&front_[Index(kTopTextRow + 1, 1)], &front_[Index(kTopTextRow, 1)], rowBytes * (kBottomTextRow - kTopTextRow));
-    std::fill_n(&front_[Index(kTopTextRow, 1)], kScreenColumns, kUnknownCell);
+    WriteMove(top, keepColumn);
+    for (int i = 0; i < rows; ++i) Put("\x1bM");
+    std::memmove(&front_[Index(top + rows, 1)], &front_[Index(top, 1)], keptBytes);
+    std::fill_n(&front_[Index(top, 1)], rows * kScreenColumns, kUnknownCell);
   }
 }
 
@@ -260,21 +303,13 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   if (invalid_) {
     Put("\x1b[m\x1b[r\x1b[H\x1b[2J");
     pen_ = Pen{};
-    regionSet_ = false;
+    regionTop_ = 1;
+    regionBottom_ = kScreenRows;
     row_ = column_ = 1;
     front_.fill(kUnknownCell);
     invalid_ = false;
   } else {
-    // Scrolling pays when it saves more than the new row it leaves to draw.
-    constexpr int kRegionCells = kScreenColumns + 12;
-    const int unscrolled = CountChanges(kTopTextRow, kBottomTextRow, 0);
-    if (unscrolled > kRegionCells) {
-      if (CountChanges(kTopTextRow, kBottomTextRow - 1, 1) == 0) {
-        ScrollTextRows(true);
-      } else if (CountChanges(kTopTextRow + 1, kBottomTextRow, -1) == 0) {
-        ScrollTextRows(false);
-      }
-    }
+    MoveRows(frame.scroll);
   }
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {

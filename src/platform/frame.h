@@ -1,6 +1,6 @@
 // The frame writer: keeps a copy of what the terminal shows and turns the next frame into the
-// bytes that change only what differs, with the shortest cursor moves and SGR changes, and a
-// one-row scroll of the text rows as a scroll of the terminal's region.
+// bytes that change only what differs, with the shortest cursor moves and SGR changes, and the
+// rows the frame says moved as a scroll of the terminal's region.
 #pragma once
 
 #include <array>
@@ -24,23 +24,22 @@ class FrameWriter {
   void Invalidate();
 
   // The bytes that bring the terminal from the frame shown to `frame`, with `prefix` in front.
-  // Empty when nothing changes. The view lives until the next call.
+  // Empty when nothing changes. The frame's scroll must tell how its rows moved since the frame
+  // rendered last. The view lives until the next call.
   std::string_view Render(const VideoFrame& frame, std::string_view prefix = {});
 
   // Whether a cursor shape was ever sent, so that the terminal's own must come back at the end.
   bool ShapeSent() const { return shapeEverSent_; }
-  ColourMode mode() const { return mode_; }
 
  private:
   static constexpr uint32_t kUnknownCell = 0xFFFFFFFF;
-  static constexpr int kTopTextRow = 2;
-  static constexpr int kBottomTextRow = 24;
   static constexpr int kMaxCellBytes = 16 + kMaxSgrBytes + 4;
   static constexpr int kMaxBytes = 512 + kScreenColumns * kScreenRows * (kMaxCellBytes + 8);
 
   void ComputeKeys(const VideoFrame& frame);  // the frame's cells as keys into back_
-  int CountChanges(int fromRow, int toRow, int shift) const;
-  void ScrollTextRows(bool up);
+  void MoveRows(const RowScroll& scroll);
+  int ChangedCells(int top, int bottom, int shift) const;
+  void ScrollRegion(int top, int bottom, int rows, bool up);
   struct Seq;
   void MoveTo(int row, int column);
   Seq PlanMove(int row, int column) const;
@@ -65,7 +64,8 @@ class FrameWriter {
   Pen pen_;
   int row_ = 1;
   int column_ = 1;  // 0: unknown (after the last column the cursor may wait to wrap)
-  bool regionSet_ = false;
+  int regionTop_ = 1;  // the scroll region's margins
+  int regionBottom_ = kScreenRows;
   int cursorShown_ = -1;  // -1 unknown
   bool shapeSent_ = false;
   bool shapeEverSent_ = false;

@@ -1,14 +1,14 @@
-// Code page 437 glyphs for the terminal: each cell byte as UTF-8, or as one ASCII stand-in when
-// the locale's character set is not UTF-8.
+// The glyphs of the cell bytes on a terminal: in UTF-8 code page 437's own (Utf8Glyph), else
+// one ASCII stand-in each; and the test for the locale's character set.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+
+#include "document/cp437.h"
 
 namespace textshow {
 
-// The glyph of a cell byte; never a control character, at most 3 bytes.
-std::string_view Utf8Glyph(uint8_t cellByte);
+// One printable ASCII character that stands in for a cell byte's glyph.
 char AsciiGlyph(uint8_t cellByte);
 
 // Whether the locale's character set is UTF-8, from LC_ALL, LC_CTYPE and LANG in the C library's

@@ -1,6 +1,9 @@
 #include "platform/keys.h"
 
 #include <array>
+#include <initializer_list>
+
+#include "platform/scan_codes.h"
 
 namespace textshow {
 namespace {
@@ -8,38 +11,54 @@ namespace {
 // PC scan codes (US layout) of the keys that type each ASCII byte.
 constexpr std::array<uint8_t, 128> MakeScanTable() {
   std::array<uint8_t, 128> t{};
-  const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  const uint8_t first[] = {16, 30, 44};
-  for (int r = 0; r < 3; ++r) {
-    for (int i = 0; rows[r][i] != 0; ++i) {
-      const int ch = rows[r][i];
-      t[ch] = t[ch - 32] = static_cast<uint8_t>(first[r] + i);
+  struct LetterRow {
+    const char* letters;
+    uint8_t first;
+  };
+  for (const LetterRow& row : {LetterRow{"qwertyuiop", scan::Q}, LetterRow{"asdfghjkl", scan::A}, LetterRow{"zxcvbnm", scan::Z}}) {
+    for (int i = 0; row.letters[i] != 0; ++i) {
+      const int ch = row.letters[i];
+      t[ch] = t[ch - 32] = static_cast<uint8_t>(row.first + i);
       t[ch - 96] = t[ch];  // Ctrl+letter
     }
   }
   const char* digits = "1234567890";
   const char* shifted = "!@#$%^&*()";
-  for (int i = 0; i < 10; ++i) t[static_cast<int>(digits[i])] = t[static_cast<int>(shifted[i])] = static_cast<uint8_t>(2 + i);
-  const char* punct = "-_=+[{]};:'\"`~\\|,<.>/?";
-  const uint8_t punctScan[] = {12, 12, 13, 13, 26, 26, 27, 27, 39, 39, 40, 40, 41, 41, 43, 43, 51, 51, 52, 52, 53, 53};
-  for (int i = 0; punct[i] != 0; ++i) t[static_cast<int>(punct[i])] = punctScan[i];
-  t[' '] = 57;
-  t[8] = t[127] = 14;
-  t[9] = 15;
-  t[10] = t[13] = 28;
-  t[27] = 1;
-  t[28] = 43;  // Ctrl+Backslash
-  t[29] = 27;  // Ctrl+]
-  t[30] = 7;   // Ctrl+^ (Ctrl+6)
-  t[31] = 12;  // Ctrl+_ (Ctrl+-)
+  for (int i = 0; i < 10; ++i) {
+    t[static_cast<int>(digits[i])] = t[static_cast<int>(shifted[i])] = static_cast<uint8_t>(scan::Digit1 + i);
+  }
+  // Each key's character, and the one it types with Shift.
+  struct Punctuation {
+    char plain, shifted;
+    uint8_t scan;
+  };
+  for (const Punctuation& key : {Punctuation{'-', '_', scan::Minus}, Punctuation{'=', '+', scan::Equals},
+                                 Punctuation{'[', '{', scan::LeftBracket}, Punctuation{']', '}', scan::RightBracket},
+                                 Punctuation{';', ':', scan::Semicolon}, Punctuation{'\'', '"', scan::Apostrophe},
+                                 Punctuation{'`', '~', scan::Grave}, Punctuation{'\\', '|', scan::Backslash},
+                                 Punctuation{',', '<', scan::Comma}, Punctuation{'.', '>', scan::Period},
+                                 Punctuation{'/', '?', scan::Slash}}) {
+    t[static_cast<int>(key.plain)] = t[static_cast<int>(key.shifted)] = key.scan;
+  }
+  t[' '] = scan::Space;
+  t[8] = t[127] = scan::Backspace;
+  t[9] = scan::Tab;
+  t[10] = t[13] = scan::Enter;
+  t[27] = scan::Esc;
+  t[28] = scan::Backslash;     // Ctrl+Backslash
+  t[29] = scan::RightBracket;  // Ctrl+]
+  t[30] = t['6'];              // Ctrl+^ (Ctrl+6)
+  t[31] = scan::Minus;         // Ctrl+_ (Ctrl+-)
   return t;
 }
 constexpr std::array<uint8_t, 128> kScan = MakeScanTable();
 
 // The editing and cursor keys, plain and with Ctrl.
 enum class Nav : uint8_t { Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del };
-constexpr uint8_t kNavPlain[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
-constexpr uint8_t kNavCtrl[] = {119, 141, 132, 115, 116, 117, 145, 118, 146, 147};
+constexpr uint8_t kNavPlain[] = {scan::Home, scan::Up,   scan::PgUp, scan::Left, scan::Right,
+                                 scan::End,  scan::Down, scan::PgDn, scan::Ins,  scan::Del};
+constexpr uint8_t kNavCtrl[] = {scan::CtrlHome, scan::CtrlUp,   scan::CtrlPgUp, scan::CtrlLeft, scan::CtrlRight,
+                                scan::CtrlEnd,  scan::CtrlDown, scan::CtrlPgDn, scan::CtrlIns,  scan::CtrlDel};
 
 // Modifier bits as xterm numbers them (parameter minus 1); Meta counts as Alt.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
@@ -113,16 +132,18 @@ Keystroke Resolve(Named named, int modifiers) {
       if (alt) return {};  // no such key on the keyboard BIOS's standard read
       return {0, ctrl ? kNavCtrl[named.value] : kNavPlain[named.value]};
     case Named::Function: {
+      // F1-F10 run in fours of ten, F11 and F12 in fours of two.
       const int n = named.value;
-      const int low = n <= 10 ? n - 1 : -1;  // F1-F10 run in fours of ten
-      const int high = n - 11;               // F11, F12
-      if (alt) return {0, static_cast<uint8_t>(low >= 0 ? 104 + low : 139 + high)};
-      if (ctrl) return {0, static_cast<uint8_t>(low >= 0 ? 94 + low : 137 + high)};
-      if (shift) return {0, static_cast<uint8_t>(low >= 0 ? 84 + low : 135 + high)};
-      return {0, static_cast<uint8_t>(low >= 0 ? 59 + low : 133 + high)};
+      const bool low = n <= 10;
+      const int offset = low ? n - 1 : n - 11;
+      const uint8_t first = alt ? (low ? scan::AltF1 : scan::AltF11)
+                            : ctrl ? (low ? scan::CtrlF1 : scan::CtrlF11)
+                            : shift ? (low ? scan::ShiftF1 : scan::ShiftF11)
+                                    : (low ? scan::F1 : scan::F11);
+      return {0, static_cast<uint8_t>(first + offset)};
     }
     case Named::BackTab:
-      return alt ? Keystroke{} : Keystroke{0, 15};
+      return alt ? Keystroke{} : Keystroke{0, scan::Tab};
     case Named::Char:
       if (alt) return {};
       return {named.value, kScan[named.value]};
@@ -180,11 +201,11 @@ void KeyDecoder::Clear() {
 
 void KeyDecoder::PlainByte(uint8_t b) {
   if (b == 0) {
-    Push({0, 3});  // as Ctrl-2 on the PC; (0, 0) would read as the Ctrl-Break keystroke
+    Push({0, kScan['2']});  // as Ctrl-2 on the PC; (0, 0) would read as the Ctrl-Break keystroke
   } else if (b == 3) {
     InjectBreak();
   } else if (b == 127 || b == 8) {
-    Push({8, 14});
+    Push({8, scan::Backspace});
   } else if (b < 0x80) {
     Push({b, kScan[b]});
   } else if (b >= 0xC2 && b <= 0xF4) {
@@ -255,8 +276,8 @@ void KeyDecoder::Decode(bool expired) {
   const size_t n = pendingLength_;
   if (n == 1) {
     if (!expired) return;
-    if (altPrefix_) Push({27, 1});
-    Settle({27, 1});
+    if (altPrefix_) Push({27, scan::Esc});
+    Settle({27, scan::Esc});
     return;
   }
   const uint8_t c = s[1];
@@ -267,13 +288,13 @@ void KeyDecoder::Decode(bool expired) {
   if (altPrefix_) {
     // ESC ESC x: the first Esc stands alone; decode ESC x afresh.
     altPrefix_ = false;
-    Push({27, 1});
+    Push({27, scan::Esc});
     Decode(expired);
     return;
   }
   if (c == 0x1B || c == 3) {
     // The Esc stands alone, and a Ctrl-C right behind it is still a break.
-    Settle({27, 1});
+    Settle({27, scan::Esc});
     Byte(c);
     return;
   }
@@ -285,19 +306,19 @@ void KeyDecoder::Decode(bool expired) {
     return;
   }
   // Alt with a key that types a character.
-  uint8_t scan = 0;
+  uint8_t code = 0;
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-    scan = kScan[c];
+    code = kScan[c];
   } else if (c >= '1' && c <= '9') {
-    scan = static_cast<uint8_t>(120 + c - '1');
+    code = static_cast<uint8_t>(scan::Alt1 + c - '1');
   } else if (c == '0') {
-    scan = 129;
+    code = scan::Alt0;
   } else if (c == '-') {
-    scan = 130;
+    code = scan::AltMinus;
   } else if (c == '=') {
-    scan = 131;
+    code = scan::AltEquals;
   }
-  Settle({0, scan});
+  Settle({0, code});
 }
 
 void KeyDecoder::DecodeSequence(bool expired) {

@@ -21,8 +21,39 @@ struct Keystroke {
   uint8_t scan = 0;
 };
 
+// How the screen's rows moved since the frame was last presented: rows `top` to `bottom`, the
+// whole width, moved up or down by `rows`, so that a row that stayed in that span shows what
+// stood `rows` below (Up) or above (Down) it. A terminal can move its rows the same way instead
+// of drawing them again. Unknown: the rows moved as no one such move describes.
+struct RowScroll {
+  enum class Kind : uint8_t { None, Up, Down, Unknown };
+  Kind kind = Kind::None;
+  uint8_t top = 0;  // screen rows, 1-based
+  uint8_t bottom = 0;
+  uint8_t rows = 0;
+
+  // This move and then `next`, as one. Moves of one span add up (a move up and one down cancel
+  // out); moves of different spans, or all rows of a span moved out, are Unknown.
+  constexpr RowScroll Then(const RowScroll& next) const {
+    if (next.kind == Kind::None) return *this;
+    if (kind == Kind::None) return next;
+    if (kind == Kind::Unknown || next.kind == Kind::Unknown || top != next.top || bottom != next.bottom) {
+      return RowScroll{Kind::Unknown};
+    }
+    const int moved = Upward() + next.Upward();
+    const int height = bottom - top + 1;
+    if (moved == 0) return RowScroll{};
+    if (moved >= height || -moved >= height) return RowScroll{Kind::Unknown};
+    return RowScroll{moved > 0 ? Kind::Up : Kind::Down, top, bottom, static_cast<uint8_t>(moved > 0 ? moved : -moved)};
+  }
+
+ private:
+  constexpr int Upward() const { return kind == Kind::Up ? rows : -rows; }
+};
+
 // What the screen shows: the cells exactly as the PC lays them out (offset (row-1)*160 +
-// (col-1)*2, character byte first), the cursor, and the blink switch.
+// (col-1)*2, character byte first), the cursor, and the blink switch; and how its rows moved
+// since the last Present.
 struct VideoFrame {
   std::array<uint8_t, kVideoBytes> cells{};
   uint8_t cursorColumn = 1;  // screen coordinates, 1-based
@@ -30,8 +61,14 @@ struct VideoFrame {
   uint8_t cursorStartLine = 6;  // the BIOS cursor shape; start 14 with end 0 hides it
   uint8_t cursorEndLine = 7;
   bool blinkEnabled = true;  // false: attribute bit 7 is a light background
+  RowScroll scroll;
 
-  bool operator==(const VideoFrame&) const = default;
+  // Frames that show the same are equal, however their rows got there.
+  bool operator==(const VideoFrame& other) const {
+    return cells == other.cells && cursorColumn == other.cursorColumn && cursorRow == other.cursorRow &&
+           cursorStartLine == other.cursorStartLine && cursorEndLine == other.cursorEndLine &&
+           blinkEnabled == other.blinkEnabled;
+  }
   bool CursorVisible() const { return cursorStartLine <= cursorEndLine; }
   uint8_t Char(int column, int row) const { return cells[Offset(column, row)]; }
   uint8_t Attr(int column, int row) const { return cells[Offset(column, row) + 1]; }
@@ -48,7 +85,8 @@ class Machine {
   virtual uint8_t StartAttribute() = 0;      // the attribute under the cursor at start
 
   // Makes the terminal show the frame now. Called before every wait for a key or for time, and
-  // before the process ends; a frame equal to the one shown costs nothing.
+  // before the process ends; a frame equal to the one shown costs nothing. The frame's scroll
+  // tells how its rows moved since the previous Present.
   virtual void Present(const VideoFrame& frame) = 0;
 
   // Console output as a stream. A machine whose screen has not been shown yet writes it where

@@ -4,11 +4,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/lp.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "document/write_all.h"
 
 namespace textshow {
 namespace {
@@ -104,12 +105,6 @@ bool PrinterDevice::StartCommand() {
   return true;
 }
 
-bool PrinterDevice::WaitForRoom() {
-  if (waiter_) return waiter_(fd_, waiterContext_);
-  pollfd p{fd_, POLLOUT, 0};
-  return poll(&p, 1, -1) >= 0 || errno == EINTR;
-}
-
 // Waits for the command to end; false when it was given up (the command is then stopped).
 bool PrinterDevice::WaitForCommand() {
   int status = 0;
@@ -128,23 +123,11 @@ bool PrinterDevice::WaitForCommand() {
 
 bool PrinterDevice::Write(const uint8_t* bytes, size_t count) {
   if (!IsOpen()) return false;
-  while (count > 0) {
-    const ssize_t n = write(fd_, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      if (WaitForRoom()) continue;
-      failed_ = true;
-      return false;
-    }
-    if (n <= 0) {
-      // EPIPE from a command that has ended (SIGPIPE is ignored), EIO from a device gone.
-      failed_ = true;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
+  // Fails with EPIPE from a command that has ended (SIGPIPE is ignored), EIO from a device gone,
+  // or when the waiter gives up.
+  if (WriteAll(fd_, bytes, count, waiter_, waiterContext_)) return true;
+  failed_ = true;
+  return false;
 }
 
 bool PrinterDevice::Close() {

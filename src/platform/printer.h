@@ -48,7 +48,6 @@ class PrinterDevice {
  private:
   bool IsCommand() const { return setting_[0] == '|'; }
   bool StartCommand();
-  bool WaitForRoom();
   bool WaitForCommand();
 
   const char* setting_;

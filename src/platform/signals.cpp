@@ -8,14 +8,16 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "document/write_all.h"
+
 namespace textshow {
 namespace {
 
 // The handlers reach only these.
-volatile sig_atomic_t gFlags[5];
-volatile sig_atomic_t gTerminating = 0;
-int gWakeRead = -1;
-int gWakeWrite = -1;
+volatile sig_atomic_t raisedFlags[5];
+volatile sig_atomic_t terminatedBy = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
 
 struct Emergency {
   char bytes[128];
@@ -23,42 +25,37 @@ struct Emergency {
   termios mode{};
   bool haveMode = false;
 };
-Emergency gEmergency[2];
-volatile sig_atomic_t gEmergencyCurrent = 0;
+Emergency emergency[2];
+volatile sig_atomic_t emergencyCurrent = 0;
 
 void Wake() {
-  if (gWakeWrite < 0) return;
+  if (wakeWrite < 0) return;
   const int saved = errno;
   const char byte = 0;
-  [[maybe_unused]] ssize_t n = write(gWakeWrite, &byte, 1);
+  [[maybe_unused]] ssize_t n = write(wakeWrite, &byte, 1);
   errno = saved;
 }
 
 void OnFlagSignal(int signal) {
   switch (signal) {
-    case SIGINT: gFlags[0] = 1; break;
-    case SIGWINCH: gFlags[1] = 1; break;
-    case SIGTSTP: gFlags[2] = 1; break;
-    case SIGCONT: gFlags[3] = 1; break;
+    case SIGINT: raisedFlags[0] = 1; break;
+    case SIGWINCH: raisedFlags[1] = 1; break;
+    case SIGTSTP: raisedFlags[2] = 1; break;
+    case SIGCONT: raisedFlags[3] = 1; break;
     default:
-      gTerminating = signal;
-      gFlags[4] = 1;
+      terminatedBy = signal;
+      raisedFlags[4] = 1;
       break;
   }
   Wake();
 }
 
+// A fatal signal must end the process: a terminal that takes no bytes is not waited for.
+bool GiveUp(int, void*) { return false; }
+
 void OnFatalSignal(int signal) {
-  const Emergency& e = gEmergency[gEmergencyCurrent];
-  size_t done = 0;
-  while (done < e.count) {
-    const ssize_t n = write(STDOUT_FILENO, e.bytes + done, e.count - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      break;
-    }
-  }
+  const Emergency& e = emergency[emergencyCurrent];
+  WriteAll(STDOUT_FILENO, e.bytes, e.count, GiveUp);
   if (e.haveMode) tcsetattr(STDIN_FILENO, TCSANOW, &e.mode);
   ::signal(signal, SIG_DFL);
   raise(signal);
@@ -76,44 +73,44 @@ void Handle(int signal, void (*handler)(int), int flags) {
 
 int InstallSignalHandlers() {
   int fds[2];
-  if (gWakeRead < 0 && pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    gWakeRead = fds[0];
-    gWakeWrite = fds[1];
+  if (wakeRead < 0 && pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
   }
   for (int s : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP, SIGQUIT}) Handle(s, OnFlagSignal, SA_RESTART);
   // A fault in the handler itself must end the process, not loop: SA_RESETHAND.
   for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) Handle(s, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
   ::signal(SIGPIPE, SIG_IGN);  // the printer device sees EPIPE instead
-  return gWakeRead;
+  return wakeRead;
 }
 
 uint32_t TakeSignals() {
-  if (gWakeRead >= 0) {
+  if (wakeRead >= 0) {
     char sink[64];
-    while (read(gWakeRead, sink, sizeof sink) > 0) {
+    while (read(wakeRead, sink, sizeof sink) > 0) {
     }
   }
   uint32_t flags = 0;
   for (int i = 0; i < 5; ++i) {
-    if (gFlags[i]) {
-      gFlags[i] = 0;
+    if (raisedFlags[i]) {
+      raisedFlags[i] = 0;
       flags |= 1u << i;
     }
   }
   return flags;
 }
 
-int TerminatingSignal() { return gTerminating; }
+int TerminatingSignal() { return terminatedBy; }
 
 void SetEmergencyRestore(const char* bytes, size_t count, const termios& mode) {
   // Filled in the copy the handler does not read, then switched over.
-  const int next = 1 - gEmergencyCurrent;
-  Emergency& e = gEmergency[next];
+  const int next = 1 - emergencyCurrent;
+  Emergency& e = emergency[next];
   e.count = count < sizeof e.bytes ? count : sizeof e.bytes - 1;
   std::memcpy(e.bytes, bytes, e.count);
   e.mode = mode;
   e.haveMode = true;
-  gEmergencyCurrent = next;
+  emergencyCurrent = next;
 }
 
 void RaiseDefault(int signal) {
@@ -125,6 +122,11 @@ void RaiseDefault(int signal) {
   raise(signal);
   // Only SIGTSTP comes back here, once the process continues.
   Handle(signal, OnFlagSignal, SA_RESTART);
+}
+
+void EndBySignal(int signal) {
+  RaiseDefault(signal);
+  _exit(128 + signal);
 }
 
 }  // namespace textshow

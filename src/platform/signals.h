@@ -32,4 +32,8 @@ void SetEmergencyRestore(const char* bytes, size_t count, const termios& mode);
 // SIGTSTP, stops it and returns once it continues, with the handler back in place.
 void RaiseDefault(int signal);
 
+// Ends the process by `signal`; should its default action not end it, with the exit code a
+// shell gives a process that a signal ended.
+[[noreturn]] void EndBySignal(int signal);
+
 }  // namespace textshow

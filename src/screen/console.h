@@ -43,6 +43,10 @@ struct Console {
 // whole screen as window), DetectAdapter, and the cursor's start line.
 void ScreenStartup(Console& c);
 
+// Hands the video memory to the machine to show; the next frame's row moves are counted from
+// here. Every Present of the screen goes through it.
+void PresentFrame(Console& c);
+
 // Text screen.
 void WriteAt(Console& c, uint8_t column, uint8_t row, uint8_t attribute, std::string_view text);
 constexpr uint8_t MakeAttr(uint8_t foreground, uint8_t background) {

@@ -28,10 +28,22 @@ void CopyRow(Console& c, int fromRow, int toRow) {
                &c.video.cells[VideoFrame::Offset(w.left, fromRow)], width);
 }
 
+// Notes in the frame that the window's rows from `fromRow` to its bottom moved by one row. Only a
+// move of whole screen rows can be repeated by a terminal; any other leaves the rows unknown.
+void RecordScroll(Console& c, int fromRow, RowScroll::Kind kind) {
+  const ConsoleWindow& w = c.window;
+  if (fromRow >= w.bottom) return;  // one row is blanked, nothing moves
+  const bool wholeRows = w.left == 1 && w.right == kScreenColumns;
+  const RowScroll move = wholeRows ? RowScroll{kind, static_cast<uint8_t>(fromRow), w.bottom, 1}
+                                   : RowScroll{RowScroll::Kind::Unknown};
+  c.video.scroll = c.video.scroll.Then(move);
+}
+
 void ScrollWindowUp(Console& c, int fromRow) {
   const ConsoleWindow& w = c.window;
   for (int row = fromRow; row < w.bottom; ++row) CopyRow(c, row + 1, row);
   BlankCells(c, w.left, w.bottom, w.right - w.left + 1, c.CurrentAttr);
+  RecordScroll(c, fromRow, RowScroll::Kind::Up);
 }
 
 void CheckBreak(Console& c) {
@@ -41,7 +53,7 @@ void CheckBreak(Console& c) {
   c.PendingScanCode = 0;
   if (c.breakCleanup) c.breakCleanup(c.breakCleanupContext);
   ConsoleWrite(c, "^C\r\n");
-  c.machine.Present(c.video);
+  PresentFrame(c);
   c.machine.Exit(255, true);
 }
 
@@ -78,6 +90,11 @@ void WriteByte(Console& c, uint8_t b) {
 }
 
 }  // namespace
+
+void PresentFrame(Console& c) {
+  c.machine.Present(c.video);
+  c.video.scroll = RowScroll{};
+}
 
 void ScreenStartup(Console& c) {
   c.NormalAttr = c.machine.StartAttribute() & 0x7F;
@@ -170,6 +187,7 @@ void InsertRow(Console& c) {
   const int cursorRow = c.video.cursorRow;
   for (int row = w.bottom; row > cursorRow; --row) CopyRow(c, row - 1, row);
   BlankCells(c, w.left, cursorRow, w.right - w.left + 1, c.CurrentAttr);
+  RecordScroll(c, cursorRow, RowScroll::Kind::Down);
 }
 
 void DeleteRow(Console& c) { ScrollWindowUp(c, c.video.cursorRow); }
@@ -199,7 +217,7 @@ uint8_t ReadKeyByte(Console& c) {
     result = c.PendingScanCode;
     c.PendingScanCode = 0;
   } else {
-    c.machine.Present(c.video);
+    PresentFrame(c);
     const Keystroke k = c.machine.ReadKeystroke();
     if (k.character != 0) {
       result = k.character;
@@ -227,20 +245,20 @@ uint8_t GetKey(Console& c) {
 
 bool KeyWaiting(Console& c) {
   if (c.PendingScanCode != 0) return true;
-  c.machine.Present(c.video);
+  PresentFrame(c);
   return c.machine.KeystrokeWaiting();
 }
 
 void WaitMs(Console& c, uint16_t milliseconds) {
   if (milliseconds == 0) return;
-  c.machine.Present(c.video);
+  PresentFrame(c);
   c.machine.Wait(milliseconds);
 }
 
 void Beep(Console& c) { ConsoleWrite(c, '\a'); }
 
 void EndProgram(Console& c, int code) {
-  c.machine.Present(c.video);
+  PresentFrame(c);
   c.machine.Exit(code, false);
   std::abort();  // a machine's Exit does not return
 }

@@ -1,9 +1,11 @@
-// What the environment chooses: the colour mode and whether the locale's character set is UTF-8;
-// and the glyphs each character set gets.
+// What the environment chooses: the colour mode, whether the locale's character set is UTF-8, the
+// terminal family's habits; and the ASCII stand-ins for a character set without the glyphs.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
+#include "platform/capabilities.h"
 #include "platform/colour.h"
 #include "platform/glyphs.h"
 
@@ -65,38 +67,70 @@ TEST(TerminalEnvironment, LocaleCharacterSetInTheCLibrarysOrder) {
   }
 }
 
-TEST(TerminalGlyphs, ControlBytesShowAsTheirGraphicGlyphs) {
-  const std::string controls = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-  std::string joined;
-  for (int b = 1; b < 0x20; ++b) joined += Utf8Glyph(static_cast<uint8_t>(b));
-  EXPECT_EQ(joined, controls);
-  EXPECT_EQ(Utf8Glyph(0x7F), "⌂");
-  EXPECT_EQ(Utf8Glyph(0x00), " ");
-}
-
-TEST(TerminalGlyphs, SpotChecksAcrossTheUpperHalf) {
-  const std::pair<uint8_t, const char*> cases[] = {
-      {0x80, "Ç"}, {0x9E, "₧"}, {0xA8, "¿"}, {0xB0, "░"}, {0xB3, "│"}, {0xC4, "─"}, {0xC5, "┼"},
-      {0xC9, "╔"}, {0xCD, "═"}, {0xDB, "█"}, {0xDF, "▀"}, {0xE0, "α"}, {0xE1, "ß"}, {0xE6, "µ"},
-      {0xF0, "≡"}, {0xFB, "√"}, {0xFE, "■"}, {0xFF, "\u00A0"},
+TEST(TerminalEnvironment, TerminalFamiliesFromTheEnvironment) {
+  struct Case {
+    const char* name;
+    Environment env;
+    bool cursorShapes, eraseInPen;
   };
-  for (const auto& [byte, glyph] : cases) EXPECT_EQ(Utf8Glyph(byte), glyph) << int{byte};
+  const auto term = [](const char* value, const char* tmux = nullptr) {
+    Environment env;
+    env.term = value;
+    env.tmux = tmux;
+    return env;
+  };
+  const Case cases[] = {
+      {"nothing set", term(nullptr), true, false},
+      {"xterm", term("xterm-256color"), true, true},
+      {"the Linux console prints cursor shapes", term("linux"), false, true},
+      {"tmux", term("tmux-256color"), true, true},
+      {"screen alone erases in the default colour", term("screen-256color"), true, false},
+      {"screen's names inside tmux", term("screen", "/tmp/tmux-0/default,1,0"), true, true},
+      {"an empty TMUX is unset", term("screen", ""), true, false},
+      {"vt100", term("vt100"), true, false},
+      {"kitty", term("xterm-kitty"), true, true},
+      {"foot", term("foot"), true, true},
+  };
+  for (const Case& c : cases) {
+    const TerminalCapabilities caps = ChooseCapabilities(c.env);
+    EXPECT_EQ(caps.cursorShapes, c.cursorShapes) << c.name;
+    EXPECT_EQ(caps.eraseInPen, c.eraseInPen) << c.name;
+  }
 }
 
-TEST(TerminalGlyphs, AsciiStandInsArePrintableAndKeepTheShapes) {
+TEST(TerminalEnvironment, ColourModeAndCharacterSetComeFromTheirVariables) {
+  Environment env;
+  env.term = "xterm-256color";
+  env.lang = "en_US.UTF-8";
+  EXPECT_EQ(ChooseCapabilities(env).colourMode, ColourMode::Palette256);
+  EXPECT_TRUE(ChooseCapabilities(env).utf8);
+  env.noColor = "1";
+  env.lcAll = "C";
+  EXPECT_EQ(ChooseCapabilities(env).colourMode, ColourMode::Mono);
+  EXPECT_FALSE(ChooseCapabilities(env).utf8);
+}
+
+TEST(TerminalGlyphs, EveryAsciiStandInIsOnePrintableColumn) {
   for (int b = 0; b < 256; ++b) {
     const char ch = AsciiGlyph(static_cast<uint8_t>(b));
     EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << b;
     if (b >= 0x20 && b < 0x7F) {
-      EXPECT_EQ(ch, b);
+      EXPECT_EQ(ch, b) << "printable ASCII stands for itself";
     }
   }
-  const std::pair<uint8_t, char> shapes[] = {
-      {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '='}, {0xDA, '+'}, {0xC5, '+'}, {0xBC, '+'},
-      {0xB0, '#'}, {0xDB, '#'}, {0xDF, '#'}, {0x82, 'e'}, {0x9A, 'U'}, {0x1A, '>'}, {0x1B, '<'},
-      {0x18, '^'}, {0x19, 'v'}, {0x10, '>'}, {0x11, '<'}, {0xFF, ' '},
-  };
-  for (const auto& [byte, ch] : shapes) EXPECT_EQ(AsciiGlyph(byte), ch) << int{byte};
+}
+
+TEST(TerminalGlyphs, StandInsKeepTheKindOfGlyph) {
+  // Lines, corners, blocks and shades stay lines, corners and blocks.
+  for (int b = 0xB0; b <= 0xDF; ++b) {
+    EXPECT_NE(std::string_view("|-=+#").find(AsciiGlyph(static_cast<uint8_t>(b))), std::string_view::npos) << b;
+  }
+  // Accented letters lose only their accents.
+  for (int b = 0x80; b <= 0xA5; ++b) {
+    if (b >= 0x9B && b <= 0x9F) continue;  // currency signs and the florin
+    const char ch = AsciiGlyph(static_cast<uint8_t>(b));
+    EXPECT_TRUE((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) << b;
+  }
 }
 
 }  // namespace

@@ -1,18 +1,24 @@
 // The frame writer: exact bytes for small changes (cursor moves, SGR deltas in each colour mode,
-// the scroll region), and replays onto a model terminal for whole screens and runs of frames.
+// the scroll region for the rows a frame says moved), and replays onto a model terminal for whole
+// screens and runs of frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "document/cp437.h"
 #include "platform/frame.h"
 #include "platform/glyphs.h"
+#include "frame_check.h"
 #include "vt_replay.h"
 
 namespace textshow {
 namespace {
 
+using test::ExpectShows;
 using test::VtReplay;
 
 VideoFrame Blank(uint8_t attr = 0x07) {
@@ -163,12 +169,19 @@ VideoFrame TextPage(int firstLine) {
   return f;
 }
 
+// The frame with the rows it says moved: the text rows 2 to 24 by one row, as the viewer's line
+// scroll moves them.
+VideoFrame Moved(VideoFrame f, RowScroll::Kind kind, int top = 2, int bottom = 24, int rows = 1) {
+  f.scroll = RowScroll{kind, static_cast<uint8_t>(top), static_cast<uint8_t>(bottom), static_cast<uint8_t>(rows)};
+  return f;
+}
+
 TEST(TerminalFrame, OneRowScrollOfTheTextRowsIsARegionScrollAndTheNewRow) {
   auto w = Settled(ColourMode::Ansi16, TextPage(1));
   VtReplay vt;
   vt.Feed(FrameWriter(ColourMode::Ansi16, true).Render(TextPage(1)));
 
-  const VideoFrame down = TextPage(2);  // the text moves up by one row
+  const VideoFrame down = Moved(TextPage(2), RowScroll::Kind::Up);  // the text moves up by one row
   const std::string up(w->Render(down));
   const std::string row24 = std::string(down.cells.begin(), down.cells.end()).substr(VideoFrame::Offset(1, 24), 160);
   std::string newRow;
@@ -176,7 +189,7 @@ TEST(TerminalFrame, OneRowScrollOfTheTextRowsIsARegionScrollAndTheNewRow) {
   EXPECT_EQ(up, "\x1b[2;24r\x1b[24H\n" + newRow);
   vt.Feed(up);
 
-  const VideoFrame back = TextPage(1);  // and down again
+  const VideoFrame back = Moved(TextPage(1), RowScroll::Kind::Down);  // and down again
   const std::string downBytes(w->Render(back));
   std::string firstRow;
   for (int column = 1; column <= 80; ++column) firstRow += static_cast<char>(back.Char(column, 2));
@@ -192,10 +205,70 @@ TEST(TerminalFrame, OneRowScrollOfTheTextRowsIsARegionScrollAndTheNewRow) {
   }
 }
 
+// The frame with the rows top to bottom moved by `rows`, new text in the rows that came in, and
+// the move told in its scroll.
+VideoFrame Shifted(const VideoFrame& before, int top, int bottom, int rows, bool up, int newText = 0) {
+  VideoFrame f = before;
+  const int kept = bottom - top + 1 - rows;
+  for (int i = 0; i < kept; ++i) {
+    const int to = up ? top + i : bottom - i;
+    const int from = up ? to + rows : to - rows;
+    std::copy_n(&before.cells[VideoFrame::Offset(1, from)], 160, &f.cells[VideoFrame::Offset(1, to)]);
+  }
+  for (int i = 0; i < rows; ++i) {
+    const int row = up ? bottom - i : top + i;
+    std::string text = "new row " + std::to_string(newText + i) + " ";
+    text.resize(80, static_cast<char>('A' + (newText + i) % 26));
+    Put(f, 1, row, text, 0x1F);
+  }
+  return Moved(f, up ? RowScroll::Kind::Up : RowScroll::Kind::Down, top, bottom, rows);
+}
+
+TEST(TerminalFrame, RowsAFrameSaysMovedAreARegionScrollOfExactlyThoseRows) {
+  struct Case {
+    const char* name;
+    int top, bottom, rows;
+    bool up;
+    RowScroll::Kind told;  // what the frame tells of the move
+    const char* start;     // the bytes the frame starts with; null: no scroll
+  };
+  using Kind = RowScroll::Kind;
+  const Case cases[] = {
+      {"rows 5 to 10, two up", 5, 10, 2, true, Kind::Up, "\x1b[5;10r\x1b[10H\n\n"},
+      {"rows 5 to 10, two down", 5, 10, 2, false, Kind::Down, "\x1b[5;10r\x1b[5H\x1bM\x1bM"},
+      {"the text rows, three up", 2, 24, 3, true, Kind::Up, "\x1b[2;24r\x1b[24H\n\n\n"},
+      {"rows 12 to 25, one down", 12, 25, 1, false, Kind::Down, "\x1b[12;25r\x1b[12H\x1bM"},
+      // A line feed must never scroll the whole screen: the region leaves out the row that
+      // comes in anyway.
+      {"the whole screen, one up", 1, 25, 1, true, Kind::Up, "\x1b[1;24r\x1b[24H\n"},
+      {"the whole screen, one down", 1, 25, 1, false, Kind::Down, "\x1b[2;25r\x1b[2H\x1bM"},
+      {"moves told as unknown are drawn", 2, 24, 1, true, Kind::Unknown, nullptr},
+      {"moves not told are drawn", 2, 24, 1, true, Kind::None, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VideoFrame before = TextPage(1);
+    VideoFrame after = Shifted(before, c.top, c.bottom, c.rows, c.up);
+    after.scroll.kind = c.told;
+    auto w = Settled(ColourMode::Ansi16, before);
+    VtReplay vt;
+    vt.Feed(FrameWriter(ColourMode::Ansi16, true).Render(before));
+    const std::string bytes(w->Render(after));
+    vt.Feed(bytes);
+    if (c.start != nullptr) {
+      EXPECT_EQ(bytes.substr(0, std::string_view(c.start).size()), c.start);
+      EXPECT_EQ(vt.scrolls(), c.rows);
+    } else {
+      EXPECT_EQ(vt.scrolls(), 0);
+    }
+    ExpectShows(vt, after);
+  }
+}
+
 TEST(TerminalFrame, AScrollOfAnAlmostEmptyPageIsCheaperAsChangedCells) {
   VideoFrame before = Blank();
   Put(before, 1, 10, "only line");
-  VideoFrame after = Blank();
+  VideoFrame after = Moved(Blank(), RowScroll::Kind::Up);
   Put(after, 1, 9, "only line");
   auto w = Settled(ColourMode::Ansi16, before);
   const std::string bytes(w->Render(after));
@@ -237,8 +310,8 @@ TEST(TerminalFrame, AllByteValuesReachTheTerminalOnlyAsGlyphs) {
   }
 }
 
-// A run of frames (scrolls, page changes, single cells, attribute changes, the cursor, the
-// blink switch) replayed incrementally must leave the terminal exactly as a fresh full
+// A run of frames (scrolls of the text rows and of other spans, page changes, single cells,
+// attribute changes, the cursor, the blink switch) replayed incrementally must leave the terminal exactly as a fresh full
 // redraw of the last frame does: same glyphs, same renditions, same cursor.
 TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
   for (bool erase : {false, true})
@@ -254,9 +327,9 @@ TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
     VideoFrame f = TextPage(1);
     int top = 1;
     for (int step = 0; step < 300; ++step) {
-      switch (next(6)) {
-        case 0: f = TextPage(top = top + 1); break;
-        case 1: f = TextPage(top = top > 1 ? top - 1 : 1); break;
+      switch (next(7)) {
+        case 0: f = Moved(TextPage(++top), RowScroll::Kind::Up); break;
+        case 1: f = top > 1 ? Moved(TextPage(--top), RowScroll::Kind::Down) : TextPage(top); break;
         case 2: f = TextPage(top = top + 23); break;
         case 3: Put(f, 1 + next(80), 1 + next(25), std::string(1, static_cast<char>(next(256))), static_cast<uint8_t>(next(256))); break;
         case 4:
@@ -267,9 +340,20 @@ TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
           }
           break;
         case 5: f.blinkEnabled = !f.blinkEnabled; break;
+        case 6: {
+          // Rows of any span moved as the screen's window moves them; now and then the move is
+          // told wrong, which may cost bytes but never a cell.
+          const int spanTop = 1 + static_cast<int>(next(24));
+          const int spanBottom = spanTop + 1 + static_cast<int>(next(25 - spanTop));
+          const int rows = 1 + static_cast<int>(next(spanBottom - spanTop));
+          f = Shifted(f, spanTop, spanBottom, rows, next(2) == 0, step);
+          if (next(5) == 0) f.scroll.rows = static_cast<uint8_t>(1 + next(3));
+          break;
+        }
       }
       if (next(3) == 0) Put(f, 1, 25, "status " + std::to_string(step), 0x1E);
       vt.Feed(w.Render(f));
+      f.scroll = RowScroll{};  // the next frame's moves count from here, as the screen's do
       ASSERT_TRUE(vt.faults().empty()) << "step " << step << ": " << vt.faults().front();
     }
     FrameWriter fresh(mode, true);

@@ -1,0 +1,126 @@
+#include "platform/frame_output.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "document/write_all.h"
+
+namespace textshow {
+namespace {
+
+constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
+
+void Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
+
+}  // namespace
+
+FrameOutput::FrameOutput(const TerminalCapabilities& caps)
+    : writer_(caps.colourMode, caps.utf8, caps.cursorShapes, caps.eraseInPen) {}
+
+// The frame reaches the terminal at the next wait: every Present is followed by one, or by the
+// end, where a frame would only flash before the main screen comes back.
+void FrameOutput::Present(const VideoFrame& frame) {
+  // The print job presents between every two bytes; a frame like the last costs a compare. Its
+  // rows may have moved meanwhile, but they show as they did.
+  if (haveLatest_ && frame == latest_) return;
+  const RowScroll moved = latest_.scroll.Then(frame.scroll);
+  latest_ = frame;
+  latest_.scroll = moved;
+  haveLatest_ = true;
+  framePending_ = true;
+}
+
+bool FrameOutput::Show() {
+  if (!framePending_) return false;
+  framePending_ = false;
+  const std::string_view prefix = shown_ ? std::string_view{} : kEnterAlternateScreen;
+  if (tooSmall_) {
+    if (noticeShown_) return false;
+    ShowNotice(prefix);
+  } else {
+    Write(writer_.Render(latest_, prefix));
+    haveShownFrame_ = true;
+  }
+  latest_.scroll = RowScroll{};
+  // The restore string grows with the first frame and with the first cursor shape sent.
+  if (shown_ && writer_.ShapeSent() == restoreHasShape_) return false;
+  shown_ = true;
+  echoLength_ = 0;
+  restoreHasShape_ = writer_.ShapeSent();
+  return true;
+}
+
+void FrameOutput::ShowNotice(std::string_view prefix) {
+  char text[160];
+  size_t n = 0;
+  auto add = [&](std::string_view s) {
+    if (s.empty()) return;
+    std::memcpy(text + n, s.data(), s.size());
+    n += s.size();
+  };
+  add(prefix);
+  add("\x1b[m\x1b[r\x1b[?25l\x1b[H\x1b[2J");
+  const size_t start = n;
+  add("Please enlarge the terminal to 80 x 25");
+  const size_t room = static_cast<size_t>(columns_ > 0 ? columns_ : 1);
+  if (n - start > room) n = start + room;
+  WriteAll(STDOUT_FILENO, text, n);
+  writer_.Invalidate();
+  noticeShown_ = true;
+  haveShownFrame_ = true;
+}
+
+void FrameOutput::ReadSize() {
+  int rows = kScreenRows;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    columns_ = ws.ws_col;
+    rows = ws.ws_row;
+  } else {
+    columns_ = kScreenColumns;
+  }
+  const bool small = columns_ < kScreenColumns || rows < kScreenRows;
+  if (small || tooSmall_) {
+    noticeShown_ = false;
+    framePending_ = true;
+  }
+  tooSmall_ = small;
+  writer_.Invalidate();
+  if (haveShownFrame_) framePending_ = true;
+}
+
+void FrameOutput::Resume() {
+  if (shown_) Write(kEnterAlternateScreen);
+  ReadSize();
+}
+
+void FrameOutput::Echo(std::string_view bytes) {
+  if (shown_) return;
+  for (char ch : bytes) {
+    if (ch == '\a') continue;  // the bell is Bell's
+    if (echoLength_ == sizeof echo_) FlushEcho();
+    echo_[echoLength_++] = ch;
+  }
+}
+
+void FrameOutput::FlushEcho() {
+  WriteAll(STDOUT_FILENO, echo_, echoLength_);
+  echoLength_ = 0;
+}
+
+size_t FrameOutput::RestoreString(char* out) const {
+  size_t n = 0;
+  auto add = [&](std::string_view s) {
+    std::memcpy(out + n, s.data(), s.size());
+    n += s.size();
+  };
+  if (!shown_) return 0;
+  add("\x1b[m\x1b[r");
+  if (writer_.ShapeSent()) add("\x1b[0 q");
+  add("\x1b[?25h\x1b[?1049l");
+  return n;
+}
+
+}  // namespace textshow

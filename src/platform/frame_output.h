@@ -1,0 +1,58 @@
+// Frames out to the terminal: the alternate screen entered with the first frame, the frame
+// presented last written at the next wait, the notice on a terminal too small for the screen,
+// console output held until a frame shows, and the bytes that undo what the frames changed.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/capabilities.h"
+#include "platform/frame.h"
+#include "platform/machine.h"
+
+namespace textshow {
+
+class FrameOutput {
+ public:
+  static constexpr size_t kMaxRestoreBytes = 64;
+
+  explicit FrameOutput(const TerminalCapabilities& caps);
+
+  // Keeps the frame for the next Show; row moves of frames not shown yet add up.
+  void Present(const VideoFrame& frame);
+  // Writes the frame kept, or the notice when the terminal is too small. True when the restore
+  // string changed.
+  bool Show();
+
+  // The terminal's size is read again (at start, after a resize): everything is drawn again.
+  void ReadSize();
+  // After a stop, when anything may have changed the terminal: the alternate screen again.
+  void Resume();
+  bool TooSmall() const { return tooSmall_; }
+
+  // Console output before the first frame: held, and written where the command was typed if the
+  // program ends without a frame.
+  void Echo(std::string_view bytes);
+  void FlushEcho();
+
+  // The bytes that give the terminal back as it was found; at most kMaxRestoreBytes.
+  size_t RestoreString(char* out) const;
+
+ private:
+  void ShowNotice(std::string_view prefix);
+
+  FrameWriter writer_;
+  VideoFrame latest_;  // its scroll: how its rows moved from the frame written last
+  bool haveLatest_ = false;
+  bool framePending_ = false;
+  char echo_[512];
+  size_t echoLength_ = 0;
+  bool shown_ = false;  // the alternate screen is entered
+  bool haveShownFrame_ = false;
+  bool restoreHasShape_ = false;
+  bool tooSmall_ = false;
+  bool noticeShown_ = false;
+  int columns_ = kScreenColumns;
+};
+
+}  // namespace textshow

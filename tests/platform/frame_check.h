@@ -1,0 +1,19 @@
+// What the frame tests check on the model terminal: that it shows a frame as a fresh redraw of
+// the frame would, and took every byte as intended on the way.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/frame.h"
+#include "vt_replay.h"
+
+namespace textshow::test {
+
+inline void ExpectShows(const VtReplay& vt, const VideoFrame& f) {
+  EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+  VtReplay full;
+  full.Feed(FrameWriter(ColourMode::Ansi16, true).Render(f));
+  for (int row = 1; row <= VtReplay::kRows; ++row) EXPECT_EQ(vt.RowGlyphs(row), full.RowGlyphs(row)) << "row " << row;
+}
+
+}  // namespace textshow::test
