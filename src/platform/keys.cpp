@@ -299,9 +299,10 @@ void KeyDecoder::Decode(bool expired) {
     return;
   }
   if (c < 0x20 || c >= 0x80) {
-    // Alt with a control key (Alt+Enter, Alt+Tab, Ctrl+Alt+letter) or with a non-ASCII
-    // character: no key of the PC's, and never the Esc key that starts it.
-    Settle({});
+    // The Linux console sends Shift+Tab as ESC Tab. Alt with another control key (Alt+Enter,
+    // Ctrl+Alt+letter) or with a non-ASCII character: no key of the PC's, and never the Esc key
+    // that starts it.
+    Settle(c == '\t' ? Keystroke{0, scan::Tab} : Keystroke{});
     if (c >= 0x80) Byte(c);  // skips the rest of the character
     return;
   }

@@ -158,7 +158,8 @@ const std::vector<KeyCase>& Cases() {
       {"keys in a row", E("[A") + E("[6~") + "x", {{0, 72}, {0, 81}, {'x', 45}}},
       // Alt with a control key or a non-ASCII character has no PC key; it must not read as Esc.
       {"Alt+Enter", E("\r"), {}},
-      {"Alt+Tab", E("\t"), {}},
+      // ESC Tab is Shift+Tab on the Linux console (and Alt+Tab elsewhere, which no PC key is).
+      {"Shift+Tab of the Linux console", E("\t"), {{0, 15}}},
       {"Ctrl+Alt+X", E("\x18"), {}},
       {"Alt with a non-ASCII character", E("\xc3\xa9") + "x", {{'x', 45}}},
       {"Esc then Ctrl-C", E("\x03"), {{27, 1}, {0, 0}}},
