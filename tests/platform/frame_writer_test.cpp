@@ -12,8 +12,8 @@
 #include "document/cp437.h"
 #include "platform/frame.h"
 #include "platform/glyphs.h"
-#include "frame_check.h"
-#include "vt_replay.h"
+#include "support/frame_check.h"
+#include "support/vt_replay.h"
 
 namespace textshow {
 namespace {

@@ -1,4 +1,4 @@
-#include "vt_replay.h"
+#include "support/vt_replay.h"
 
 #include <algorithm>
 #include <cstdlib>

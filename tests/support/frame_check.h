@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/frame.h"
-#include "vt_replay.h"
+#include "support/vt_replay.h"
 
 namespace textshow::test {
 
