@@ -3,17 +3,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "document/colour_schemes.h"
+#include "document/cp437.h"
 #include "document/text_format.h"
+#include "document/write_all.h"
 #include "pack/document.h"
+#include "pack/hex.h"
 #include "pack/program_file.h"
 #include "pack/source_form.h"
-#include "document/colour_schemes.h"
 
 #ifndef TEXTSHOW_VERSION
 #define TEXTSHOW_VERSION "unknown"
@@ -26,7 +32,8 @@ constexpr const char* kUsage =
     "Usage: textshow-pack [OPTIONS] DOCUMENT OUTPUT\n"
     "       textshow-pack --extract [--source] PROGRAM [FILE]\n";
 
-constexpr const char* kHelp =
+// $name stands for a number or glyph of the format, filled in by HelpText.
+constexpr std::string_view kHelp =
     "Writes DOCUMENT into a copy of a textshow program and saves it as OUTPUT, a program that\n"
     "shows the document. The program read is never changed; OUTPUT is written whole or not at\n"
     "all, and is executable.\n"
@@ -40,7 +47,7 @@ constexpr const char* kHelp =
     "  -c, --colours N,H,S    the normal, highlight and status colours as hex bytes, for\n"
     "                         example 07,0E,70 (background in the high digit, foreground in\n"
     "                         the low one)\n"
-    "  -s, --scheme N         the colours of the viewer's colour scheme N, 0 to 18\n"
+    "  -s, --scheme N         the colours of the viewer's colour scheme N, 0 to $lastScheme\n"
     "                         Without either, a source's #!colours, else the program's own.\n"
     "      --source           read DOCUMENT in the source form (the default for *.tsrc)\n"
     "      --raw              read DOCUMENT in the raw form (the default otherwise)\n"
@@ -55,10 +62,10 @@ constexpr const char* kHelp =
     "missing final CR is added. A first line that begins with # (no printing), f (printing or\n"
     "a file) or p (printing only) is the header line; the rest of it is the title. Bytes 3/4,\n"
     "6/5 and 16/17 switch underline, bold and italic on and off (the highlight colour on the\n"
-    "screen); byte 15 and digits are a menu link to that line number; a tab is 8 columns.\n"
+    "screen); byte $linkMark and digits are a menu link to that line number; a tab is $tabWidth columns.\n"
     "\n"
     "Source form: UTF-8 text, LF or CR LF line ends. Every code page 437 character is typed as\n"
-    "itself (box drawing, blocks, accented letters, the symbols of 01h-1Fh, \xE2\x8C\x82 for 7Fh).\n"
+    "itself (box drawing, blocks, accented letters, the symbols of 01h-1Fh, $glyph7F for 7Fh).\n"
     "  #!textshow f Title     first line: the header line with its flag (#, f or p) and title\n"
     "  #!colours 07 0E 70     at the top: normal, highlight, status (or: #!colours scheme 5)\n"
     "  {b}bold{/b} {u}underline{/u} {i}italic{/i}\n"
@@ -69,12 +76,24 @@ constexpr const char* kHelp =
     "A menu entry: {b}1{/b}{>keys} The keys. Without #!textshow there is no header line, and a\n"
     "first line may not begin with #, f or p. Lines are counted without the header line.\n"
     "\n"
-    "Checks: the text must fit the program (bytes, CRs included), have at most 6999 lines, and\n"
-    "no line may be wider than 80 screen columns (a tab 8, codes and links 0). A title wider\n"
-    "than 79 columns is packed with a warning that the title row cuts it. Errors and warnings\n"
+    "Checks: the text must fit the program (bytes, CRs included), have at most $maxLines lines, and\n"
+    "no line may be wider than $lineColumns screen columns (a tab $tabWidth, codes and links 0). A title wider\n"
+    "than $titleColumns columns is packed with a warning that the title row cuts it. Errors and warnings\n"
     "go to standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:.\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (no output written), 2 wrong usage.\n";
+
+std::string HelpText() {
+  const std::pair<std::string_view, std::string> values[] = {
+      {"$lastScheme", std::to_string(kLastColourScheme)}, {"$linkMark", std::to_string(LinkMark)},
+      {"$tabWidth", std::to_string(kTabWidth)},           {"$glyph7F", std::string(Utf8Glyph(0x7F))},
+      {"$maxLines", std::to_string(kMaxLines)},           {"$lineColumns", std::to_string(kLineColumns)},
+      {"$titleColumns", std::to_string(kTitleColumns)}};
+  std::string text(kHelp);
+  for (const auto& [name, value] : values)
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+  return text;
+}
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "textshow-pack: %s\n%sTry 'textshow-pack --help'.\n", why.c_str(), kUsage);
@@ -106,17 +125,16 @@ bool SameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::optional<Colours> ParseColours(const std::string& text) {
-  Colours c;
+std::optional<ColourSet> ParseColours(const std::string& text) {
+  ColourSet c;
   uint8_t* fields[3] = {&c.normal, &c.highlight, &c.status};
   size_t at = 0;
   for (int k = 0; k < 3; ++k) {
     const size_t end = k < 2 ? text.find(',', at) : text.size();
     if (end == std::string::npos) return {};
-    const std::string field = text.substr(at, end - at);
-    if (field.empty() || field.size() > 2 || field.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-      return {};
-    *fields[k] = static_cast<uint8_t>(std::stoi(field, nullptr, 16));
+    const std::optional<uint8_t> value = ParseHexByte(std::string_view(text).substr(at, end - at));
+    if (!value) return {};
+    *fields[k] = *value;
     at = end + 1;
   }
   return c;
@@ -166,14 +184,13 @@ int Extract(const std::vector<std::string>& operands, bool source) {
   const BlockContents block = ReadBlock(program.bytes, program.block);
   std::string out;
   if (source) {
-    out = WriteSource(block.text, Colours{block.normal, block.highlight, block.status});
+    out = WriteSource(block.text, block.colours);
   } else {
     out = block.text;
     std::replace(out.begin(), out.end(), static_cast<char>(kCR), '\n');
   }
   if (operands.size() == 1 || operands[1] == "-") {
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-      return Fail("standard output", std::strerror(errno));
+    if (!WriteAll(STDOUT_FILENO, out.data(), out.size())) return Fail("standard output", std::strerror(errno));
     return 0;
   }
   if (SameFile(operands[1], operands[0])) return Fail(operands[1], "this is the program being read; write to another name");
@@ -183,7 +200,7 @@ int Extract(const std::vector<std::string>& operands, bool source) {
 }
 
 int Pack(const std::vector<std::string>& operands, const std::string& programName, std::optional<bool> source,
-         std::optional<Colours> colours) {
+         std::optional<ColourSet> colours) {
   if (operands.size() != 2) return Usage("give DOCUMENT and OUTPUT");
   const std::string& documentPath = operands[0];
   const std::string& outputPath = operands[1];
@@ -205,11 +222,8 @@ int Pack(const std::vector<std::string>& operands, const std::string& programNam
   if (std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return !d.warning; })) return 1;
 
   BlockContents block = ReadBlock(program.bytes, program.block);
-  const Colours chosen = colours ? *colours : doc.colours ? *doc.colours : Colours{block.normal, block.highlight, block.status};
+  block.colours = colours ? *colours : doc.colours ? *doc.colours : block.colours;
   block.text = TextOf(doc);
-  block.normal = chosen.normal;
-  block.highlight = chosen.highlight;
-  block.status = chosen.status;
   const std::string out = WithBlock(program.bytes, program.block, block);
   if (CountMarkers(out) != 1)
     return Fail(outputPath, "these colours and the bytes after the block would make a second block marker");
@@ -221,7 +235,7 @@ int Main(int argc, char** argv) {
   std::vector<std::string> operands;
   std::string programName = "textshow";
   std::optional<bool> source;
-  std::optional<Colours> colours;
+  std::optional<ColourSet> colours;
   bool extract = false;
   bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
@@ -249,7 +263,7 @@ int Main(int argc, char** argv) {
       onlyOperands = true;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
+      std::fputs(HelpText().c_str(), stdout);
       return 0;
     } else if (arg == "--version") {
       std::printf("textshow-pack %s\n", TEXTSHOW_VERSION);
@@ -266,10 +280,9 @@ int Main(int argc, char** argv) {
       if (!value(v) || !(colours = ParseColours(v))) return Usage(arg + " takes three hex bytes: NORMAL,HIGHLIGHT,STATUS");
     } else if (arg == "-s" || arg == "--scheme") {
       if (!value(v) || v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(v) > 18)
-        return Usage(arg + " takes a colour scheme number from 0 to 18");
-      const ColourSet& scheme = ColourSchemes[static_cast<size_t>(std::stoi(v))];
-      colours = Colours{scheme.normal, scheme.highlight, scheme.status};
+          std::stoi(v) > kLastColourScheme)
+        return Usage(arg + " takes a colour scheme number from 0 to " + std::to_string(kLastColourScheme));
+      colours = ColourSchemes[static_cast<size_t>(std::stoi(v))];
     } else {
       return Usage("unknown option " + arg);
     }

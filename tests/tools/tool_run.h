@@ -8,48 +8,26 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 namespace textshow::tooltest {
 
-inline std::string BuildDir() {
-  const char* dir = std::getenv("TEXTSHOW_BUILD_DIR");
-  // Absolute, as the tool runs in the test's own folder.
-  return std::filesystem::absolute(dir ? dir : ".").string();
-}
-inline std::string Built(const std::string& name) { return BuildDir() + "/" + name; }
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// From the environment, else from the build folder's cache, which names its source folder.
-inline std::string SourceDir() {
-  if (const char* dir = std::getenv("TEXTSHOW_SOURCE_DIR")) return dir;
-  const std::string cache = ReadFile(Built("CMakeCache.txt"));
-  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-  const size_t at = cache.find(key);
-  if (at == std::string::npos) return "..";
-  return cache.substr(at + key.size(), cache.find('\n', at) - at - key.size());
-}
+using test::BuildDir;
+using test::Built;
+using test::ReadFile;
+using test::SourceDir;
+using test::WriteFile;
 
 inline std::string ManualSource() {
   const std::string source = ReadFile(SourceDir() + "/docs/manual.tsrc");
   EXPECT_FALSE(source.empty()) << "docs/manual.tsrc not found from " << SourceDir();
   return source;
-}
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 struct RunResult {

@@ -1,22 +1,13 @@
 #include "pack/document.h"
 
-#include <string_view>
+#include <cstdint>
 
 #include "document/block.h"
+#include "document/cp437.h"
 #include "document/text_format.h"
+#include "pack/hex.h"
 
 namespace textshow::pack {
-namespace {
-
-constexpr int kScreenColumns = 80;
-constexpr int kTitleColumns = 79;  // column 80 of the title row is always blank
-
-std::string Hex(uint8_t b) {
-  const char* digits = "0123456789ABCDEF";
-  return std::string{digits[b >> 4], digits[b & 15]} + "h";
-}
-
-}  // namespace
 
 std::string TextOf(const Document& doc) {
   std::string text;
@@ -27,19 +18,19 @@ std::string TextOf(const Document& doc) {
   return text;
 }
 
-int ShownWidth(const std::string& line, int& firstOver) {
+int LineWidth(std::string_view line, int& firstOver) {
+  const auto at = [&](uint32_t i) { return static_cast<uint8_t>(line[i]); };
+  const uint32_t size = static_cast<uint32_t>(line.size());
   int width = 0;
   firstOver = -1;
-  for (size_t i = 0; i < line.size();) {
-    const uint8_t b = static_cast<uint8_t>(line[i]);
+  for (uint32_t i = 0; i < size;) {
+    const uint8_t b = at(i);
     if (b == LinkMark) {
-      for (++i; i < line.size() && Digits(static_cast<uint8_t>(line[i]));) ++i;
+      i = ReadLink(at, i + 1, size, CodesAfterMark::EndTheLink).end;
       continue;
     }
-    if (!AttrCodes(b)) {
-      width += b == kTab ? 8 : 1;
-      if (width > kScreenColumns && firstOver < 0) firstOver = static_cast<int>(i);
-    }
+    width += ShownWidth(b);
+    if (width > kLineColumns && firstOver < 0 && ShownWidth(b) > 0) firstOver = static_cast<int>(i);
     ++i;
   }
   return width;
@@ -72,7 +63,9 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
   if (doc.hasHeader) {
     const TextLine& header = doc.lines[0];
     int width = 0;
-    for (size_t i = 1; i < header.bytes.size(); ++i) width += header.bytes[i] == '\t' ? 8 : 1;
+    // The title row shows every byte as its glyph, but for the tab.
+    for (size_t i = 1; i < header.bytes.size(); ++i)
+      width += header.bytes[i] == static_cast<char>(kTab) ? kTabWidth : 1;
     if (width > kTitleColumns)
       out.push_back({header.fileLine, 0, true,
                      "the title is " + std::to_string(width) + " columns wide; the title row shows only the first " +
@@ -82,28 +75,35 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
   for (size_t n = first; n < doc.lines.size(); ++n) {
     const TextLine& line = doc.lines[n];
     int over = -1;
-    const int width = ShownWidth(line.bytes, over);
-    if (width > kScreenColumns)
+    const int width = LineWidth(line.bytes, over);
+    if (width > kLineColumns)
       out.push_back({line.fileLine, withColumns ? column(line, static_cast<size_t>(over)) : 0, false,
                      "the line is " + std::to_string(width) + " columns wide; the screen shows " +
-                         std::to_string(kScreenColumns) + " (a tab counts 8, codes and links 0)"});
+                         std::to_string(kLineColumns) + " (a tab counts " + std::to_string(kTabWidth) +
+                         ", codes and links 0)"});
     for (size_t i = 0; i + 1 < line.bytes.size(); ++i) {
       const uint8_t next = static_cast<uint8_t>(line.bytes[i + 1]);
       if (static_cast<uint8_t>(line.bytes[i]) == LinkMark && AttrCodes(next))
         out.push_back({line.fileLine, column(line, i), true,
-                       "attribute code " + Hex(next) +
+                       "attribute code " + HexByte(next) + "h" +
                            " right behind a link mark: the screen shows the digits after it and its menu key "
                            "finds no target, while the search and the printer skip them"});
     }
   }
 
   const std::string_view marker(reinterpret_cast<const char*>(kBlockMarker), sizeof kBlockMarker);
+  std::string hex, glyphs;
+  for (uint8_t b : kBlockMarker) {
+    hex += HexByte(b) + "h ";
+    glyphs += Utf8Glyph(b);
+  }
+  hex.pop_back();
   for (const TextLine& line : doc.lines) {
     const size_t at = line.bytes.find(marker);
     if (at != std::string::npos)
       out.push_back({line.fileLine, withColumns ? column(line, at) : 0, false,
-                     "the text holds the bytes 05h 5Ah 5Ah 5Ah 5Ah 5Ah (\"\xE2\x99\xA3ZZZZZ\"), the block marker, "
-                     "which must stand only once in a program"});
+                     "the text holds the bytes " + hex + " (\"" + glyphs +
+                         "\"), the block marker, which must stand only once in a program"});
   }
 }
 

@@ -2,10 +2,13 @@
 // place in the document file that it came from, so that every complaint can name that place.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "document/colour_schemes.h"
 
 namespace textshow::pack {
 
@@ -15,16 +18,10 @@ struct TextLine {
   std::vector<int> columns;  // the file column of each byte: characters in the source form, bytes in raw
 };
 
-struct Colours {
-  uint8_t normal = 0;
-  uint8_t highlight = 0;
-  uint8_t status = 0;
-};
-
 struct Document {
   bool hasHeader = false;
   std::vector<TextLine> lines;  // the header line first when there is one
-  std::optional<Colours> colours;
+  std::optional<ColourSet> colours;
 };
 
 struct Diagnostic {
@@ -37,10 +34,9 @@ struct Diagnostic {
 // The block's text: every line followed by its CR.
 std::string TextOf(const Document& doc);
 
-// The shown width of a document line: a tab 8, attribute codes 0, a link mark and the digits
-// directly behind it 0, every other byte 1. Sets firstOver to the index of the byte that first
-// reaches past column 80 (or -1).
-int ShownWidth(const std::string& line, int& firstOver);
+// The columns a document line takes on the screen. Sets firstOver to the index of the byte that
+// first reaches past the last column (or -1).
+int LineWidth(std::string_view line, int& firstOver);
 
 // The rules of a block that every document must keep, whichever form it came in: its size,
 // the number of lines, their width, the marker, and the warnings about the title and links.

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 
 #include "document/block.h"
+#include "document/write_all.h"
 
 namespace textshow::pack {
 namespace {
@@ -123,9 +125,9 @@ BlockContents ReadBlock(std::string_view file, const BlockLocation& where) {
   const size_t length = stored == 0 ? 0 : std::min(stored - 1, where.capacity);
   block.text = std::string(file.substr(where.offset + kBlockHeaderBytes, length));
   const size_t colours = where.offset + kBlockHeaderBytes + where.capacity;
-  block.status = static_cast<uint8_t>(file[colours]);
-  block.normal = static_cast<uint8_t>(file[colours + 1]);
-  block.highlight = static_cast<uint8_t>(file[colours + 2]);
+  block.colours.status = static_cast<uint8_t>(file[colours]);
+  block.colours.normal = static_cast<uint8_t>(file[colours + 1]);
+  block.colours.highlight = static_cast<uint8_t>(file[colours + 2]);
   return block;
 }
 
@@ -138,9 +140,9 @@ std::string WithBlock(std::string_view file, const BlockLocation& where, const B
   text.resize(where.capacity, ' ');
   out.replace(where.offset + kBlockHeaderBytes, where.capacity, text);
   const size_t colours = where.offset + kBlockHeaderBytes + where.capacity;
-  out[colours] = static_cast<char>(block.status);
-  out[colours + 1] = static_cast<char>(block.normal);
-  out[colours + 2] = static_cast<char>(block.highlight);
+  out[colours] = static_cast<char>(block.colours.status);
+  out[colours + 1] = static_cast<char>(block.colours.normal);
+  out[colours + 2] = static_cast<char>(block.colours.highlight);
   return out;
 }
 
@@ -189,12 +191,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
 
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(-1, false);
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return fail(fd, true);
-    done += static_cast<size_t>(put);
-  }
+  if (!WriteAll(fd, bytes.data(), bytes.size())) return fail(fd, true);
   const mode_t mask = umask(0);
   umask(mask);
   if (fchmod(fd, mode & ~mask) != 0) return fail(fd, true);

@@ -5,9 +5,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "document/colour_schemes.h"
 
 namespace textshow::pack {
 
@@ -22,9 +23,7 @@ std::string LocateBlock(std::string_view file, BlockLocation& where);
 
 struct BlockContents {
   std::string text;  // the stored text, limited to the capacity
-  uint8_t status = 0;
-  uint8_t normal = 0;
-  uint8_t highlight = 0;
+  ColourSet colours;
 };
 
 BlockContents ReadBlock(std::string_view file, const BlockLocation& where);

@@ -21,6 +21,6 @@ Document ReadSource(const std::string& bytes, std::vector<Diagnostic>& diagnosti
 
 // Writes a block's text and colours in the source form, such that ReadSource gives the same
 // text back byte for byte.
-std::string WriteSource(const std::string& text, const Colours& colours);
+std::string WriteSource(const std::string& text, const ColourSet& colours);
 
 }  // namespace textshow::pack
