@@ -19,6 +19,7 @@
 #include "pack/document.h"
 #include "pack/hex.h"
 #include "pack/program_file.h"
+#include "pack/raw_form.h"
 #include "pack/source_form.h"
 
 #ifndef TEXTSHOW_VERSION
@@ -36,7 +37,7 @@ constexpr const char* kUsage =
 constexpr std::string_view kHelp =
     "Writes DOCUMENT into a copy of a textshow program and saves it as OUTPUT, a program that\n"
     "shows the document. The program read is never changed; OUTPUT is written whole or not at\n"
-    "all, and is executable.\n"
+    "all, and is executable. DOCUMENT - reads standard input.\n"
     "\n"
     "Options:\n"
     "  -p, --program PROGRAM  the program to copy: textshow (20000 bytes of text, the default,\n"
@@ -51,18 +52,27 @@ constexpr std::string_view kHelp =
     "                         Without either, a source's #!colours, else the program's own.\n"
     "      --source           read DOCUMENT in the source form (the default for *.tsrc)\n"
     "      --raw              read DOCUMENT in the raw form (the default otherwise)\n"
+    "      --cp437            take a raw DOCUMENT's bytes as code page 437 as they are (no\n"
+    "                         UTF-8; a byte order mark is text)\n"
+    "      --keep-tabs        keep tab bytes, which show as $tabWidth blanks wherever they stand,\n"
+    "                         instead of widening each tab to the next tab stop\n"
     "      --extract PROGRAM [FILE]\n"
     "                         write the document of PROGRAM to FILE (or standard output): in\n"
-    "                         the raw form with LF line ends, or with --source in the source\n"
+    "                         the raw form, the stored bytes with CR as LF, which --cp437\n"
+    "                         --keep-tabs packs back as they were (unless the text holds LF\n"
+    "                         bytes or lacks its final CR); or with --source in the source\n"
     "                         form, which packs again into the same block byte for byte\n"
     "  -h, --help             this text\n"
     "      --version          the version\n"
     "\n"
-    "Raw form: the bytes of the text as they are; CR LF and LF line ends become CR, and a\n"
-    "missing final CR is added. A first line that begins with # (no printing), f (printing or\n"
-    "a file) or p (printing only) is the header line; the rest of it is the title. Bytes 3/4,\n"
-    "6/5 and 16/17 switch underline, bold and italic on and off (the highlight colour on the\n"
-    "screen); byte $linkMark and digits are a menu link to that line number; a tab is $tabWidth columns.\n"
+    "Raw form: the text as UTF-8, each character becoming its code page 437 byte, or, when the\n"
+    "file is not UTF-8, its bytes as code page 437 (with a note). CR LF and LF line ends become\n"
+    "CR, a missing final CR is added, and a byte order mark is dropped. A first line that begins\n"
+    "with # (no printing), f (printing or a file) or p (printing only) is the header line, and a\n"
+    "note says so; the rest of it is the title. To begin the text with such a line, put an empty\n"
+    "line before it. Bytes $codes switch underline, bold and italic on and off\n"
+    "(the highlight colour on the screen); byte $linkMark and digits are a menu link to that line\n"
+    "number.\n"
     "\n"
     "Source form: UTF-8 text, LF or CR LF line ends. Every code page 437 character is typed as\n"
     "itself (box drawing, blocks, accented letters, the symbols of 01h-1Fh, $glyph7F for 7Fh).\n"
@@ -72,23 +82,33 @@ constexpr std::string_view kHelp =
     "  {@name}                gives its line a name\n"
     "  {>name} {>120}         a link to the named line, or to line 120; {>} a link mark alone\n"
     "  {{                     a literal {\n"
-    "  {x0F}                  the byte 0Fh (any byte but 0Dh)\n"
+    "  {x0F}                  the byte 0Fh (any byte but 0Dh); {x09} a tab byte that stays\n"
     "A menu entry: {b}1{/b}{>keys} The keys. Without #!textshow there is no header line, and a\n"
     "first line may not begin with #, f or p. Lines are counted without the header line.\n"
     "\n"
+    "Tabs, in both forms: each tab becomes blanks up to the next tab stop, at column 1, $tabStop2, $tabStop3\n"
+    "and so on, as an editor shows it; codes and links take no column there, as on the screen.\n"
+    "\n"
     "Checks: the text must fit the program (bytes, CRs included), have at most $maxLines lines, and\n"
-    "no line may be wider than $lineColumns screen columns (a tab $tabWidth, codes and links 0). A title wider\n"
-    "than $titleColumns columns is packed with a warning that the title row cuts it. Errors and warnings\n"
-    "go to standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:.\n"
+    "no line may be wider than $lineColumns screen columns (codes and links 0). A title wider than\n"
+    "$titleColumns columns is packed with a warning that the title row cuts it. Errors, warnings and\n"
+    "notes go to standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:.\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (no output written), 2 wrong usage.\n";
+
+// "3/4, 6/5 and 16/17": each style's on and off code.
+std::string CodePairs() {
+  const auto pair = [](uint8_t on, uint8_t off) { return std::to_string(on) + "/" + std::to_string(off); };
+  return pair(kUnderlineOn, kUnderlineOff) + ", " + pair(kBoldOn, kBoldOff) + " and " + pair(kItalicOn, kItalicOff);
+}
 
 std::string HelpText() {
   const std::pair<std::string_view, std::string> values[] = {
       {"$lastScheme", std::to_string(kLastColourScheme)}, {"$linkMark", std::to_string(LinkMark)},
       {"$tabWidth", std::to_string(kTabWidth)},           {"$glyph7F", std::string(Utf8Glyph(0x7F))},
       {"$maxLines", std::to_string(kMaxLines)},           {"$lineColumns", std::to_string(kLineColumns)},
-      {"$titleColumns", std::to_string(kTitleColumns)}};
+      {"$titleColumns", std::to_string(kTitleColumns)},   {"$tabStop2", std::to_string(kTabWidth + 1)},
+      {"$tabStop3", std::to_string(2 * kTabWidth + 1)},   {"$codes", CodePairs()}};
   std::string text(kHelp);
   for (const auto& [name, value] : values)
     for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
@@ -151,7 +171,8 @@ void Tell(const std::string& document, std::vector<Diagnostic>& diagnostics) {
   for (const Diagnostic& d : diagnostics) {
     std::string place = document + ":" + std::to_string(d.line) + ":";
     if (d.column > 0) place += std::to_string(d.column) + ":";
-    std::fprintf(stderr, "%s %s%s\n", place.c_str(), d.warning ? "warning: " : "", d.message.c_str());
+    const char* severity = d.severity == Severity::Warning ? "warning: " : d.severity == Severity::Note ? "note: " : "";
+    std::fprintf(stderr, "%s %s%s\n", place.c_str(), severity, d.message.c_str());
   }
 }
 
@@ -199,30 +220,44 @@ int Extract(const std::vector<std::string>& operands, bool source) {
   return 0;
 }
 
-int Pack(const std::vector<std::string>& operands, const std::string& programName, std::optional<bool> source,
-         std::optional<ColourSet> colours) {
+struct PackOptions {
+  std::string programName = "textshow";
+  std::optional<bool> source;
+  std::optional<ColourSet> colours;
+  bool asCp437 = false;
+  bool keepTabs = false;
+};
+
+int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
   if (operands.size() != 2) return Usage("give DOCUMENT and OUTPUT");
   const std::string& documentPath = operands[0];
   const std::string& outputPath = operands[1];
-  const std::string programPath = FindProgram(programName);
+  const std::string programPath = FindProgram(options.programName);
+  const bool fromInput = documentPath == "-";
+  const std::string documentName = fromInput ? "<stdin>" : documentPath;
 
   std::string documentBytes, error;
-  if (!ReadWholeFile(documentPath, documentBytes, error)) return Fail(documentPath, error);
+  if (!(fromInput ? ReadAll(STDIN_FILENO, documentBytes, error) : ReadWholeFile(documentPath, documentBytes, error)))
+    return Fail(documentName, error);
   Program program;
   int status = 0;
   if (!LoadProgram(programPath, program, status)) return status;
   if (SameFile(outputPath, programPath)) return Fail(outputPath, "this is the program being read; write to another name");
-  if (SameFile(outputPath, documentPath)) return Fail(outputPath, "this is the document; write to another name");
+  if (!fromInput && SameFile(outputPath, documentPath))
+    return Fail(outputPath, "this is the document; write to another name");
 
-  const bool sourceForm = source.value_or(EndsWith(documentPath, ".tsrc"));
+  const bool sourceForm = options.source.value_or(!fromInput && EndsWith(documentPath, ".tsrc"));
   std::vector<Diagnostic> diagnostics;
-  Document doc = sourceForm ? ReadSource(documentBytes, diagnostics) : ReadRaw(documentBytes);
+  Document doc =
+      sourceForm ? ReadSource(documentBytes, diagnostics) : ReadRaw(documentBytes, options.asCp437, diagnostics);
+  if (!options.keepTabs) ExpandTabs(doc);
   CheckDocument(doc, program.block.capacity, programPath, sourceForm, diagnostics);
-  Tell(documentPath, diagnostics);
-  if (std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return !d.warning; })) return 1;
+  Tell(documentName, diagnostics);
+  if (std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return d.severity == Severity::Error; }))
+    return 1;
 
   BlockContents block = ReadBlock(program.bytes, program.block);
-  block.colours = colours ? *colours : doc.colours ? *doc.colours : block.colours;
+  block.colours = options.colours ? *options.colours : doc.colours ? *doc.colours : block.colours;
   block.text = TextOf(doc);
   const std::string out = WithBlock(program.bytes, program.block, block);
   if (CountMarkers(out) != 1)
@@ -233,9 +268,7 @@ int Pack(const std::vector<std::string>& operands, const std::string& programNam
 
 int Main(int argc, char** argv) {
   std::vector<std::string> operands;
-  std::string programName = "textshow";
-  std::optional<bool> source;
-  std::optional<ColourSet> colours;
+  PackOptions options;
   bool extract = false;
   bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
@@ -271,24 +304,29 @@ int Main(int argc, char** argv) {
     } else if (arg == "--extract") {
       extract = true;
     } else if (arg == "--source") {
-      source = true;
+      options.source = true;
     } else if (arg == "--raw") {
-      source = false;
+      options.source = false;
+    } else if (arg == "--cp437") {
+      options.asCp437 = true;
+    } else if (arg == "--keep-tabs") {
+      options.keepTabs = true;
     } else if (arg == "-p" || arg == "--program") {
-      if (!value(programName)) return Usage(arg + " needs a PROGRAM");
+      if (!value(options.programName)) return Usage(arg + " needs a PROGRAM");
     } else if (arg == "-c" || arg == "--colours" || arg == "--colors") {
-      if (!value(v) || !(colours = ParseColours(v))) return Usage(arg + " takes three hex bytes: NORMAL,HIGHLIGHT,STATUS");
+      if (!value(v) || !(options.colours = ParseColours(v)))
+        return Usage(arg + " takes three hex bytes: NORMAL,HIGHLIGHT,STATUS");
     } else if (arg == "-s" || arg == "--scheme") {
       if (!value(v) || v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
           std::stoi(v) > kLastColourScheme)
         return Usage(arg + " takes a colour scheme number from 0 to " + std::to_string(kLastColourScheme));
-      colours = ColourSchemes[static_cast<size_t>(std::stoi(v))];
+      options.colours = ColourSchemes[static_cast<size_t>(std::stoi(v))];
     } else {
       return Usage("unknown option " + arg);
     }
   }
-  if (extract) return Extract(operands, source.value_or(false));
-  return Pack(operands, programName, source, colours);
+  if (extract) return Extract(operands, options.source.value_or(false));
+  return Pack(operands, options);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void ExpectSourceRoundTrip(ToolTest& t, const std::string& name, const std::stri
 }
 
 TEST_F(Extract, RawFormWithLineFeeds) {
-  ASSERT_EQ(Pack("doc.txt", "fT\r\nA\tb\x06\n\nend").status, 0);
+  ASSERT_EQ(Pack("doc.txt", "fT\r\nA\tb\x06\n\nend", {"--keep-tabs"}).status, 0);
   RunResult r = RunPack({"--extract", Path("out")});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "fT\nA\tb\x06\n\nend\n");
@@ -88,7 +88,8 @@ TEST_F(Extract, SourceFormReadsWell) {
 }
 
 TEST_F(Extract, RoundTripOfEveryFeature) {
-  ExpectSourceRoundTrip(*this, "doc.txt", EveryFeature(), {"--colours", "12,34,56"}, 20000, Built("textshow-bare"));
+  ExpectSourceRoundTrip(*this, "doc.txt", EveryFeature(), {"--cp437", "--keep-tabs", "--colours", "12,34,56"}, 20000,
+                        Built("textshow-bare"));
   // The raw form back out gives the document itself.
   const RunResult r = RunPack({"--extract", Path("second")});
   EXPECT_TRUE(r.out == EveryFeature());

@@ -19,6 +19,8 @@ struct RawCase {
   const char* what;
   std::string document;
   std::string text;
+  std::vector<std::string> options = {};
+  std::string err = "";
 };
 void PrintTo(const RawCase& c, std::ostream* os) { *os << c.what; }
 
@@ -35,9 +37,9 @@ class RawDocument : public ToolTest, public ::testing::WithParamInterface<RawCas
 
 TEST_P(RawDocument, ExactBlock) {
   const RawCase& c = GetParam();
-  const RunResult r = Pack("doc.txt", c.document);
+  const RunResult r = Pack("doc.txt", c.document, c.options);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.err);
   const Block b = BlockOf(ReadFile(Path("out")), 20000);
   EXPECT_EQ(b.storedLength, c.text.size() + 1);
   EXPECT_EQ(b.text, c.text);
@@ -50,19 +52,25 @@ TEST_P(RawDocument, ExactBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RawDocument,
-    ::testing::Values(RawCase{"LF ends", "fTitle\nOne\nTwo\n", "fTitle\rOne\rTwo\r"},
+    ::testing::Values(RawCase{"LF ends", "fTitle\nOne\nTwo\n", "fTitle\rOne\rTwo\r", {},
+                              "doc.txt:1: note: the first line is the header line: flag \"f\" (printing and saving to a "
+                              "file allowed), title \"Title\"; to begin the text with this line, put an empty line "
+                              "before it or use the source form\n"},
                       RawCase{"CR LF ends", "A\r\nB\r\n", "A\rB\r"},
                       RawCase{"CR ends stay", "A\rB\r", "A\rB\r"},
                       RawCase{"final CR added", "A\nB", "A\rB\r"},
                       RawCase{"empty file", "", "\r"},
                       RawCase{"empty lines", "\n\n", "\r\r"},
-                      RawCase{"bytes unchanged", "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\n"s,
-                              "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\r"s},
+                      RawCase{"bytes unchanged with cp437 and keep tabs", "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\n"s,
+                              "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\r"s, {"--cp437", "--keep-tabs"}},
                       RawCase{"a long header line is no document line", "p" + std::string(70, 'T') + "\x06\x06\n",
-                              "p" + std::string(70, 'T') + "\x06\x06\r"},
+                              "p" + std::string(70, 'T') + "\x06\x06\r", {},
+                              "doc.txt:1: note: the first line is the header line: flag \"p\" (printing allowed, "
+                              "saving to a file not), title \"" + std::string(70, 'T') + "\u2660\u2660\"; to begin the "
+                              "text with this line, put an empty line before it or use the source form\n"},
                       RawCase{"80 columns: codes and link digits take none",
                               "\t" + std::string(70, 'x') + "\x03\x0F" "1234" "ab\x04\n",
-                              "\t" + std::string(70, 'x') + "\x03\x0F" "1234" "ab\x04\r"}),
+                              std::string(8, ' ') + std::string(70, 'x') + "\x03\x0F" "1234" "ab\x04\r"}),
     CaseName());
 
 struct RawRefusal {
@@ -93,8 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RawRefusal{"81 columns", "ok\n" + std::string(81, 'y') + "\n",
                    "doc.txt:2: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0)\n"},
-        RawRefusal{"tab counts 8", "\t\t\t\t\t\t\t\t\t\tx\n",
-                   "doc.txt:1: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0)\n"},
+        RawRefusal{"tabs widened", "\t\t\t\t\t\t\t\t\t\tx\n",
+                   "doc.txt:1: the line is 81 columns wide; the screen shows 80 (each tab widened to the next tab "
+                   "stop, codes and links 0)\n"},
         // The screen shows digits behind "mark, code", so they count.
         RawRefusal{"digits after a mark and a code count", "\x0F\x06" + std::string(81, '7') + "\n",
                    "doc.txt:1: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0)\n"
@@ -103,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         RawRefusal{"7000 lines", Lines(7000),
                    "doc.txt:7000: the document has 7000 lines; at most 6999 fit (document line 7000 starts here)\n"},
         RawRefusal{"7000 lines after a header", "#T\n" + Lines(7000),
+                   "doc.txt:1: note: the first line is the header line: flag \"#\" (neither printing nor saving "
+                   "allowed), title \"T\"; to begin the text with this line, put an empty line before it or use the "
+                   "source form\n"
                    "doc.txt:7001: the document has 7000 lines; at most 6999 fit (document line 7000 starts here)\n"},
         RawRefusal{"the block marker in the text", "ab\x05ZZZZZ\n",
                    "doc.txt:1: the text holds the bytes 05h 5Ah 5Ah 5Ah 5Ah 5Ah (\"♣ZZZZZ\"), the block marker, which "
@@ -124,9 +136,10 @@ TEST_F(RawForm, LimitsAreInclusive) {
 }
 
 TEST_F(RawForm, TitleWiderThanTheTitleRowIsPackedWithAWarning) {
-  const RunResult r = Pack("doc.txt", "f" + std::string(72, 'T') + "\tx\n");
+  const RunResult r = Pack("doc.txt", "f" + std::string(72, 'T') + "\tx\n", {"--keep-tabs"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "doc.txt:1: warning: the title is 81 columns wide; the title row shows only the first 79\n");
+  EXPECT_EQ(r.err.substr(r.err.find('\n') + 1),
+            "doc.txt:1: warning: the title is 81 columns wide; the title row shows only the first 79\n");
   EXPECT_EQ(BlockOf(ReadFile(Path("out")), 20000).text, "f" + std::string(72, 'T') + "\tx\r");
 }
 

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"numeric link keeps its digits", "{>002}\nb\n", "\x0F" "002\rb\r"},
         Snippet{"bare link mark", "{>}x\n", "\x0Fx\r"},
         Snippet{"digits after a bare mark are text", "{>}12\n", "\x0F" "12\r"},
-        Snippet{"tab", "\tx\n", "\tx\r"},
+        Snippet{"typed tab widened, a tab by value kept", "\tx{x09}y\n", "        x\ty\r"},
         Snippet{"first byte a code is no header", "{b}fish{/b}\n", "\x06" "fish\x05\r"},
         Snippet{"colours directive is no line", "#!colours 07 0E 70\nx\n", "x\r"},
         Snippet{"symbols of 01h-1Fh and 7Fh",
@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"81 shown columns", std::string(40, 'x') + "{b}" + std::string(41, 'y') + "\n",
                   "doc.tsrc:1:84: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
                   "0)\n"},
-        BadSource{"a tab counts 8", std::string(10, '\t') + "x\n",
-                  "doc.tsrc:1:11: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
+        BadSource{"a tab by value counts 8", "{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}x\n",
+                  "doc.tsrc:1:51: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
                   "0)\n"},
         BadSource{"errors in line order", "{>x}\n€\n",
                   "doc.tsrc:1:1: no line is named \"x\"\ndoc.tsrc:2:1: U+20AC \"€\" is not in code page 437\n"}),
@@ -223,6 +223,21 @@ TEST_F(SourceForm, SourceTooLongForTheProgramNamesBothSizes) {
   EXPECT_EQ(r.err, "doc.tsrc:201: the document is 10002 bytes, more than the 10000 bytes that " + program + " holds\n");
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
   EXPECT_EQ(Pack("doc.tsrc", source, {}, program).status, 0);
+}
+
+// The README's example, copied into a file as it stands, packs.
+TEST_F(SourceForm, TheReadmeExamplePacks) {
+  const std::string readme = ReadFile(SourceDir() + "/README.md");
+  const size_t section = readme.find("<!-- publishing:begin -->");
+  const size_t open = readme.find("```\n", readme.find("Source form", section));
+  ASSERT_NE(open, std::string::npos) << "no source example in the README's publishing section";
+  const size_t close = readme.find("```\n", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  const RunResult r = Pack("example.tsrc", readme.substr(open + 4, close - open - 4));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Block b = BlockOf(ReadFile(Path("out")), 20000);
+  EXPECT_EQ(b.text, "fPrice list\r\x06" "1\x05\x0F" "2 Tea\r\x03Tea\x04, \x10per kg\x11\r");
+  EXPECT_EQ(b.normal, 0x1Fu);
 }
 
 }  // namespace

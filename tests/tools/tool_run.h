@@ -36,14 +36,18 @@ struct RunResult {
   std::string err;
 };
 
-// Runs textshow-pack with the arguments, in the folder cwd.
-inline RunResult RunPack(const std::vector<std::string>& args, const std::string& cwd = ".") {
+// Runs textshow-pack with the arguments, in the folder cwd, with input on its standard input.
+inline RunResult RunPack(const std::vector<std::string>& args, const std::string& cwd = ".",
+                         const std::string& input = "") {
   const std::string tool = Built("textshow-pack");
+  char inName[] = "/tmp/pack-in-XXXXXX";
   char outName[] = "/tmp/pack-out-XXXXXX";
   char errName[] = "/tmp/pack-err-XXXXXX";
-  const int outFd = mkstemp(outName), errFd = mkstemp(errName);
+  const int inFd = mkstemp(inName), outFd = mkstemp(outName), errFd = mkstemp(errName);
+  WriteFile(inName, input);
   const pid_t pid = fork();
   if (pid == 0) {
+    dup2(inFd, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
     if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -55,12 +59,14 @@ inline RunResult RunPack(const std::vector<std::string>& args, const std::string
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  close(inFd);
   close(outFd);
   close(errFd);
   RunResult r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadFile(outName);
   r.err = ReadFile(errName);
+  unlink(inName);
   unlink(outName);
   unlink(errName);
   return r;

@@ -6,8 +6,52 @@
 #include "document/cp437.h"
 #include "document/text_format.h"
 #include "pack/hex.h"
+#include "pack/utf8.h"
 
 namespace textshow::pack {
+
+namespace {
+
+void ExpandTabs(TextLine& line, bool title) {
+  if (line.tabs.empty()) return;
+  std::string bytes;
+  std::vector<int> columns;
+  const auto at = [&](uint32_t i) { return static_cast<uint8_t>(line.bytes[i]); };
+  const uint32_t size = static_cast<uint32_t>(line.bytes.size());
+  uint32_t i = 0;
+  const auto keep = [&](uint32_t end) {
+    bytes.append(line.bytes, i, end - i);
+    columns.insert(columns.end(), line.columns.begin() + i, line.columns.begin() + end);
+    i = end;
+  };
+  if (title) keep(1);  // the flag, which takes no column of the title row
+  int shown = 0;       // the columns taken so far
+  size_t tab = 0;
+  while (i < size) {
+    if (tab < line.tabs.size() && line.tabs[tab] == i) {
+      const int blanks = kTabWidth - shown % kTabWidth;
+      bytes.append(static_cast<size_t>(blanks), ' ');
+      columns.insert(columns.end(), static_cast<size_t>(blanks), line.columns[i]);
+      shown += blanks;
+      ++tab;
+      ++i;
+    } else if (title) {
+      shown += at(i) == kTab ? kTabWidth : 1;
+      keep(i + 1);
+    } else if (at(i) == LinkMark) {
+      keep(ReadLink(at, i + 1, size, CodesAfterMark::EndTheLink).end);
+    } else {
+      shown += ShownWidth(at(i));
+      keep(i + 1);
+    }
+  }
+  line.bytes = std::move(bytes);
+  line.columns = std::move(columns);
+  line.tabs.clear();
+  line.tabsWidened = true;
+}
+
+}  // namespace
 
 std::string TextOf(const Document& doc) {
   std::string text;
@@ -36,12 +80,12 @@ int LineWidth(std::string_view line, int& firstOver) {
   return width;
 }
 
+void ExpandTabs(Document& doc) {
+  for (size_t n = 0; n < doc.lines.size(); ++n) ExpandTabs(doc.lines[n], doc.hasHeader && n == 0);
+}
+
 void CheckDocument(const Document& doc, size_t capacity, const std::string& programName, bool withColumns,
                    std::vector<Diagnostic>& out) {
-  auto column = [](const TextLine& line, size_t i) {
-    return i < line.columns.size() ? line.columns[i] : static_cast<int>(i) + 1;
-  };
-
   size_t total = 0;
   int overflowLine = 0;
   for (const TextLine& line : doc.lines) {
@@ -49,14 +93,14 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
     if (total > capacity && overflowLine == 0) overflowLine = line.fileLine;
   }
   if (total > capacity)
-    out.push_back({overflowLine, 0, false,
+    out.push_back({overflowLine, 0, Severity::Error,
                    "the document is " + std::to_string(total) + " bytes, more than the " + std::to_string(capacity) +
                        " bytes that " + programName + " holds"});
 
   const size_t first = doc.hasHeader ? 1 : 0;
   const size_t documentLines = doc.lines.size() - first;
   if (documentLines > static_cast<size_t>(kMaxLines))
-    out.push_back({doc.lines[first + kMaxLines].fileLine, 0, false,
+    out.push_back({doc.lines[first + kMaxLines].fileLine, 0, Severity::Error,
                    "the document has " + std::to_string(documentLines) + " lines; at most " +
                        std::to_string(kMaxLines) + " fit (document line " + std::to_string(kMaxLines + 1) + " starts here)"});
 
@@ -67,7 +111,7 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
     for (size_t i = 1; i < header.bytes.size(); ++i)
       width += header.bytes[i] == static_cast<char>(kTab) ? kTabWidth : 1;
     if (width > kTitleColumns)
-      out.push_back({header.fileLine, 0, true,
+      out.push_back({header.fileLine, 0, Severity::Warning,
                      "the title is " + std::to_string(width) + " columns wide; the title row shows only the first " +
                          std::to_string(kTitleColumns)});
   }
@@ -77,14 +121,15 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
     int over = -1;
     const int width = LineWidth(line.bytes, over);
     if (width > kLineColumns)
-      out.push_back({line.fileLine, withColumns ? column(line, static_cast<size_t>(over)) : 0, false,
+      out.push_back({line.fileLine, withColumns ? line.columns[static_cast<size_t>(over)] : 0, Severity::Error,
                      "the line is " + std::to_string(width) + " columns wide; the screen shows " +
-                         std::to_string(kLineColumns) + " (a tab counts " + std::to_string(kTabWidth) +
-                         ", codes and links 0)"});
+                         std::to_string(kLineColumns) +
+                         (line.tabsWidened ? " (each tab widened to the next tab stop, codes and links 0)"
+                                           : " (a tab counts " + std::to_string(kTabWidth) + ", codes and links 0)")});
     for (size_t i = 0; i + 1 < line.bytes.size(); ++i) {
       const uint8_t next = static_cast<uint8_t>(line.bytes[i + 1]);
       if (static_cast<uint8_t>(line.bytes[i]) == LinkMark && AttrCodes(next))
-        out.push_back({line.fileLine, column(line, i), true,
+        out.push_back({line.fileLine, line.columns[i], Severity::Warning,
                        "attribute code " + HexByte(next) + "h" +
                            " right behind a link mark: the screen shows the digits after it and its menu key "
                            "finds no target, while the search and the printer skip them"});
@@ -101,28 +146,29 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
   for (const TextLine& line : doc.lines) {
     const size_t at = line.bytes.find(marker);
     if (at != std::string::npos)
-      out.push_back({line.fileLine, withColumns ? column(line, at) : 0, false,
+      out.push_back({line.fileLine, withColumns ? line.columns[at] : 0, Severity::Error,
                      "the text holds the bytes " + hex + " (\"" + glyphs +
                          "\"), the block marker, which must stand only once in a program"});
   }
 }
 
-Document ReadRaw(const std::string& bytes) {
-  Document doc;
-  size_t start = 0;
-  int fileLine = 1;
-  while (start < bytes.size()) {
-    size_t end = bytes.find_first_of("\r\n", start);
-    TextLine line;
-    line.fileLine = fileLine++;
-    line.bytes = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    doc.lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  if (doc.lines.empty()) doc.lines.push_back({1, {}, {}});
-  doc.hasHeader = !doc.lines[0].bytes.empty() && HeaderFlags(static_cast<uint8_t>(doc.lines[0].bytes[0]));
-  return doc;
+std::string NotInCodePage(char32_t c) {
+  std::string shown;
+  AppendUtf8(shown, c);
+  return CodePointName(c) + " \"" + shown + "\" is not in code page 437";
+}
+
+std::string LineEndGlyph(uint8_t b, std::string_view what) {
+  return std::string(Utf8Glyph(b)) + " is byte " + HexByte(b) + "h, " + std::string(what) +
+         ", and cannot stand inside a line";
+}
+
+std::string HiddenGlyph(uint8_t b, std::string_view actsAs) {
+  const std::string head = std::string(Utf8Glyph(b)) + " is byte " + HexByte(b) + "h, ";
+  if (AttrCodes(b)) return head + "an attribute code, which the screen does not show; it acts as " + std::string(actsAs);
+  if (b == LinkMark) return head + "the link mark, which the screen does not show; it acts as " + std::string(actsAs);
+  if (b == kTab) return head + "a tab: it shows as " + std::to_string(kTabWidth) + " blanks";
+  return {};
 }
 
 }  // namespace textshow::pack

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@ namespace textshow::pack {
 struct TextLine {
   int fileLine = 0;
   std::string bytes;         // without the CR that ends it
-  std::vector<int> columns;  // the file column of each byte: characters in the source form, bytes in raw
+  std::vector<int> columns;  // the file column of each byte, in characters
+  std::vector<size_t> tabs;  // the bytes that are tabs typed as such, in order: ExpandTabs widens them
+  bool tabsWidened = false;
 };
 
 struct Document {
@@ -24,10 +27,12 @@ struct Document {
   std::optional<ColourSet> colours;
 };
 
+enum class Severity : uint8_t { Error, Warning, Note };
+
 struct Diagnostic {
   int line = 0;
   int column = 0;  // 0: the message names the line only
-  bool warning = false;
+  Severity severity = Severity::Error;
   std::string message;
 };
 
@@ -38,13 +43,24 @@ std::string TextOf(const Document& doc);
 // first reaches past the last column (or -1).
 int LineWidth(std::string_view line, int& firstOver);
 
+// Turns each typed tab into blanks up to the next tab stop (a multiple of the tab width, plus
+// one), counting the columns as the screen shows them: the title row from its first column, a
+// document line without its codes and links. An editor lines up tabbed columns so; the screen
+// shows a tab byte as a fixed run of blanks wherever it stands.
+void ExpandTabs(Document& doc);
+
 // The rules of a block that every document must keep, whichever form it came in: its size,
 // the number of lines, their width, the marker, and the warnings about the title and links.
 // withColumns says whether width errors name the column.
 void CheckDocument(const Document& doc, size_t capacity, const std::string& programName, bool withColumns,
                    std::vector<Diagnostic>& diagnostics);
 
-// Raw form: the bytes as they are; CR LF and LF become CR, and a missing final CR is added.
-Document ReadRaw(const std::string& bytes);
+// What both forms say about a character typed as a code page 437 glyph.
+std::string NotInCodePage(char32_t c);
+// A glyph whose byte ends a line (what says how), which no line can hold.
+std::string LineEndGlyph(uint8_t b, std::string_view what);
+// A byte whose glyph the screen does not show in a document line (an attribute code, the link
+// mark, the tab), given as that glyph; empty for any other byte. actsAs says what it does.
+std::string HiddenGlyph(uint8_t b, std::string_view actsAs);
 
 }  // namespace textshow::pack

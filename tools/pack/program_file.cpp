@@ -146,12 +146,7 @@ std::string WithBlock(std::string_view file, const BlockLocation& where, const B
   return out;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
+bool ReadAll(int fd, std::string& bytes, std::string& error) {
   bytes.clear();
   char buffer[65536];
   for (;;) {
@@ -159,14 +154,22 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = std::strerror(errno);
-      close(fd);
       return false;
     }
-    if (got == 0) break;
+    if (got == 0) return true;
     bytes.append(buffer, static_cast<size_t>(got));
   }
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool read = ReadAll(fd, bytes, error);
   close(fd);
-  return true;
+  return read;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode, std::string& error) {

@@ -34,6 +34,8 @@ std::string WithBlock(std::string_view file, const BlockLocation& where, const B
 // Counts the occurrences of the block marker in bytes.
 size_t CountMarkers(std::string_view bytes);
 
+// Reads up to the end of the file.
+bool ReadAll(int fd, std::string& bytes, std::string& error);
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
 // Writes a temporary file beside path, syncs it and renames it over path. On any failure the

@@ -29,6 +29,7 @@ struct Piece {
   uint8_t byte = 0;
   std::string target;  // of a link: a line name or a line number
   int column = 0;
+  bool typedTab = false;
 };
 
 // The markup of each attribute code.
@@ -51,8 +52,6 @@ std::string TagOfCode(uint8_t code) {
     if (t.code == code) return "{" + std::string(t.tag) + "}";
   return {};
 }
-
-std::string Glyph(uint8_t b) { return std::string(Utf8Glyph(b)); }
 
 std::string SchemeRange() { return "0 to " + std::to_string(kLastColourScheme); }
 
@@ -92,7 +91,7 @@ std::vector<SourceLine> DecodeLines(const std::string& bytes, std::vector<Diagno
     for (size_t i = at; i < stop;) {
       const Utf8Char c = DecodeUtf8(text, i);
       if (c.length == 0) {
-        out.push_back({line.number, static_cast<int>(line.chars.size()) + 1, false, "this is not valid UTF-8"});
+        out.push_back({line.number, static_cast<int>(line.chars.size()) + 1, Severity::Error, "this is not valid UTF-8"});
         line.readable = false;
         break;
       }
@@ -143,6 +142,7 @@ class Reader {
       for (size_t i = 0; i < row.size(); ++i) {
         const Piece& piece = row[i];
         if (piece.kind == Piece::kByte) {
+          if (piece.typedTab) line.tabs.push_back(line.bytes.size());
           line.bytes += static_cast<char>(piece.byte);
           line.columns.push_back(piece.column);
           continue;
@@ -174,8 +174,8 @@ class Reader {
   }
 
  private:
-  void Error(int line, int column, std::string message) { out_.push_back({line, column, false, std::move(message)}); }
-  void Warning(int line, int column, std::string message) { out_.push_back({line, column, true, std::move(message)}); }
+  void Error(int line, int column, std::string message) { out_.push_back({line, column, Severity::Error, std::move(message)}); }
+  void Warning(int line, int column, std::string message) { out_.push_back({line, column, Severity::Warning, std::move(message)}); }
 
   void Directive(const SourceLine& line, std::optional<TextLine>& header) {
     const std::u32string& s = line.chars;
@@ -252,19 +252,12 @@ class Reader {
       const uint8_t b = static_cast<uint8_t>(c);
       return Error(line.number, column,
                    "the control character " + CodePointName(c) + " cannot stand as itself; write {x" + HexByte(b) +
-                       "}" + (b != 0 ? " or its glyph " + Glyph(b) : std::string())),
+                       "}" + (b != 0 ? " or its glyph " + std::string(Utf8Glyph(b)) : std::string())),
              std::nullopt;
     }
     const int b = ByteForCodePoint(c);
-    if (b < 0) {
-      std::string shown;
-      AppendUtf8(shown, c);
-      return Error(line.number, column, CodePointName(c) + " \"" + shown + "\" is not in code page 437"), std::nullopt;
-    }
-    if (b == kCR)
-      return Error(line.number, column,
-                   Glyph(kCR) + " is byte " + HexByte(kCR) + "h, the line end, and cannot stand inside a line"),
-             std::nullopt;
+    if (b < 0) return Error(line.number, column, NotInCodePage(c)), std::nullopt;
+    if (b == kCR) return Error(line.number, column, LineEndGlyph(kCR, "the line end")), std::nullopt;
     return static_cast<uint8_t>(b);
   }
 
@@ -301,10 +294,11 @@ class Reader {
         }
       } else {
         b = Character(line, i);
-        if (b == kTab && s[i] != U'\t') Warning(line.number, column, TabGlyphMessage());
+        if (b == kTab && s[i] != U'\t') Warning(line.number, column, HiddenGlyph(kTab, {}));
         ++i;
       }
       if (b) {
+        if (s[column - 1] == U'\t') title.tabs.push_back(title.bytes.size());
         title.bytes += static_cast<char>(*b);
         title.columns.push_back(column);
       }
@@ -337,29 +331,17 @@ class Reader {
       const std::optional<uint8_t> b = Character(line, i);
       if (b) {
         if (s[i] != U'\t') GlyphWarning(*b, line.number, column);
-        pieces.push_back({Piece::kByte, *b, {}, column});
+        pieces.push_back({Piece::kByte, *b, {}, column, s[i] == U'\t'});
       }
       ++i;
     }
     return pieces;
   }
 
-  static std::string TabGlyphMessage() {
-    return Glyph(kTab) + " is byte " + HexByte(kTab) + "h, a tab: it shows as " + std::to_string(kTabWidth) + " blanks";
-  }
-
   // A code typed as its glyph does not show as that glyph in a document line.
   void GlyphWarning(uint8_t b, int line, int column) {
-    const std::string glyph = Glyph(b);
-    if (AttrCodes(b))
-      Warning(line, column,
-              glyph + " is byte " + HexByte(b) + "h, an attribute code, which the screen does not show; it acts as " +
-                  TagOfCode(b));
-    else if (b == LinkMark)
-      Warning(line, column,
-              glyph + " is byte " + HexByte(b) + "h, the link mark, which the screen does not show; it acts as {>}");
-    else if (b == kTab)
-      Warning(line, column, TabGlyphMessage());
+    const std::string message = HiddenGlyph(b, AttrCodes(b) ? TagOfCode(b) : "{>}");
+    if (!message.empty()) Warning(line, column, message);
   }
 
   void Tag(const std::string& inner, int line, int column, int lineNumber, std::vector<Piece>& pieces) {
@@ -418,7 +400,7 @@ std::string EncodeTitle(std::string_view title) {
     const uint8_t b = static_cast<uint8_t>(ch);
     if (b == '{') out += "{{";
     else if (b == 0) out += "{x00}";
-    else if (b == kTab) out += '\t';
+    else if (b == kTab) out += "{x09}";  // a typed tab would be widened
     else
       out += Utf8Glyph(b);
   }
@@ -436,7 +418,7 @@ std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
     switch (b) {
       case 0: out += "{x00}"; continue;
       case '{': out += "{{"; continue;
-      case kTab: out += '\t'; continue;
+      case kTab: out += "{x09}"; continue;  // a typed tab would be widened
       default: break;
     }
     if (b == LinkMark) {
