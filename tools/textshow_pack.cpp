@@ -1,11 +1,10 @@
 // textshow-pack: writes a document into a copy of a textshow program, or takes it back out.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +14,8 @@
 #include "document/colour_schemes.h"
 #include "document/cp437.h"
 #include "document/text_format.h"
-#include "document/write_all.h"
 #include "pack/document.h"
+#include "pack/files.h"
 #include "pack/hex.h"
 #include "pack/program_file.h"
 #include "pack/raw_form.h"
@@ -37,7 +36,9 @@ constexpr const char* kUsage =
 constexpr std::string_view kHelp =
     "Writes DOCUMENT into a copy of a textshow program and saves it as OUTPUT, a program that\n"
     "shows the document. The program read is never changed; OUTPUT is written whole or not at\n"
-    "all, and is executable. DOCUMENT - reads standard input.\n"
+    "all, and is executable. OUTPUT is a regular file or a new name: a symbolic link keeps\n"
+    "leading to the new file, and a device, FIFO, socket or folder is refused and left alone.\n"
+    "DOCUMENT - reads standard input, OUTPUT - writes to standard output.\n"
     "\n"
     "Options:\n"
     "  -p, --program PROGRAM  the program to copy: textshow (20000 bytes of text, the default,\n"
@@ -83,6 +84,8 @@ constexpr std::string_view kHelp =
     "  {>name} {>120}         a link to the named line, or to line 120; {>} a link mark alone\n"
     "  {{                     a literal {\n"
     "  {x0F}                  the byte 0Fh (any byte but 0Dh); {x09} a tab byte that stays\n"
+    "  #!no-final-cr          at the top: the last line goes without its CR, as in a block\n"
+    "                         that lacks it (--extract --source writes it for such a block)\n"
     "A menu entry: {b}1{/b}{>keys} The keys. Without #!textshow there is no header line, and a\n"
     "first line may not begin with #, f or p. Lines are counted without the header line.\n"
     "\n"
@@ -92,9 +95,21 @@ constexpr std::string_view kHelp =
     "Checks: the text must fit the program (bytes, CRs included), have at most $maxLines lines, and\n"
     "no line may be wider than $lineColumns screen columns (codes and links 0). A title wider than\n"
     "$titleColumns columns is packed with a warning that the title row cuts it. Errors, warnings and\n"
-    "notes go to standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:.\n"
+    "notes go to standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:, $shown at most,\n"
+    "errors first. A DOCUMENT larger than $documentBytes bytes (no program holds more than $capacity\n"
+    "bytes of text) and a PROGRAM larger than $programBytes bytes are refused, read no further.\n"
+    "A PROGRAM that is an ELF file must be whole and made for this machine.\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (no output written), 2 wrong usage.\n";
+
+// A textshow program is about 2 MB; a file many times that size is no program, and is not read
+// to its end.
+constexpr size_t kLargestProgramFile = size_t{64} << 20;
+
+// The largest text a block holds is kLargestCapacity bytes. A document file spends at most 5
+// bytes on a text byte ({x00}), 2 on a line end (CR LF), 3 on a UTF-8 character; 16 bytes of
+// file for each text byte leave room for long names in links besides.
+constexpr size_t kLargestDocumentFile = 16 * (kLargestCapacity + 2);
 
 // "3/4, 6/5 and 16/17": each style's on and off code.
 std::string CodePairs() {
@@ -108,7 +123,9 @@ std::string HelpText() {
       {"$tabWidth", std::to_string(kTabWidth)},           {"$glyph7F", std::string(Utf8Glyph(0x7F))},
       {"$maxLines", std::to_string(kMaxLines)},           {"$lineColumns", std::to_string(kLineColumns)},
       {"$titleColumns", std::to_string(kTitleColumns)},   {"$tabStop2", std::to_string(kTabWidth + 1)},
-      {"$tabStop3", std::to_string(2 * kTabWidth + 1)},   {"$codes", CodePairs()}};
+      {"$tabStop3", std::to_string(2 * kTabWidth + 1)},   {"$codes", CodePairs()},
+      {"$shown", std::to_string(Diagnostics::kShown)},    {"$documentBytes", std::to_string(kLargestDocumentFile)},
+      {"$capacity", std::to_string(kLargestCapacity)},     {"$programBytes", std::to_string(kLargestProgramFile)}};
   std::string text(kHelp);
   for (const auto& [name, value] : values)
     for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
@@ -164,30 +181,35 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void Tell(const std::string& document, std::vector<Diagnostic>& diagnostics) {
-  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
-  for (const Diagnostic& d : diagnostics) {
+void Tell(const std::string& document, const Diagnostics& diagnostics) {
+  const std::vector<Diagnostic> shown = diagnostics.Shown();
+  for (const Diagnostic& d : shown) {
     std::string place = document + ":" + std::to_string(d.line) + ":";
     if (d.column > 0) place += std::to_string(d.column) + ":";
     const char* severity = d.severity == Severity::Warning ? "warning: " : d.severity == Severity::Note ? "note: " : "";
     std::fprintf(stderr, "%s %s%s\n", place.c_str(), severity, d.message.c_str());
   }
+  if (diagnostics.Count() > shown.size())
+    std::fprintf(stderr, "%s: too many %s; %zu more not shown\n", document.c_str(),
+                 diagnostics.HasErrors() ? "errors" : "warnings", diagnostics.Count() - shown.size());
 }
 
 struct Program {
-  std::string path;
   std::string bytes;
   BlockLocation block;
 };
 
 bool LoadProgram(const std::string& path, Program& program, int& status) {
-  program.path = path;
   std::string error;
-  if (!ReadWholeFile(path, program.bytes, error)) {
-    status = Fail(path, error);
-    return false;
+  switch (ReadFileAtMost(path, kLargestProgramFile, program.bytes, error)) {
+    case ReadResult::Failed:
+      status = Fail(path, error);
+      return false;
+    case ReadResult::TooLarge:
+      status = Fail(path, "it is larger than " + std::to_string(kLargestProgramFile) + " bytes: no textshow program");
+      return false;
+    case ReadResult::Done:
+      break;
   }
   error = LocateBlock(program.bytes, program.block);
   if (!error.empty()) {
@@ -197,10 +219,22 @@ bool LoadProgram(const std::string& path, Program& program, int& status) {
   return true;
 }
 
+bool ResolvesTo(const std::string& name, Output& output, int& status) {
+  const std::string error = ResolveOutput(name, output);
+  if (error.empty()) return true;
+  status = Fail(name, error);
+  return false;
+}
+
 int Extract(const std::vector<std::string>& operands, bool source) {
   if (operands.empty() || operands.size() > 2) return Usage("--extract takes PROGRAM and an optional FILE");
-  Program program;
+  const std::string fileName = operands.size() == 2 ? operands[1] : "-";
+  Output output;
   int status = 0;
+  if (!ResolvesTo(fileName, output, status)) return status;
+  if (!output.toStandardOutput && SameFile(output.path, operands[0]))
+    return Fail(fileName, "this is the program being read; write to another name");
+  Program program;
   if (!LoadProgram(operands[0], program, status)) return status;
   const BlockContents block = ReadBlock(program.bytes, program.block);
   std::string out;
@@ -210,13 +244,9 @@ int Extract(const std::vector<std::string>& operands, bool source) {
     out = block.text;
     std::replace(out.begin(), out.end(), static_cast<char>(kCR), '\n');
   }
-  if (operands.size() == 1 || operands[1] == "-") {
-    if (!WriteAll(STDOUT_FILENO, out.data(), out.size())) return Fail("standard output", std::strerror(errno));
-    return 0;
-  }
-  if (SameFile(operands[1], operands[0])) return Fail(operands[1], "this is the program being read; write to another name");
   std::string error;
-  if (!WriteFileAtomically(operands[1], out, 0666, error)) return Fail(operands[1], error);
+  if (!WriteOutput(output, out, 0666, error))
+    return Fail(output.toStandardOutput ? "standard output" : fileName, error);
   return 0;
 }
 
@@ -231,42 +261,54 @@ struct PackOptions {
 int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
   if (operands.size() != 2) return Usage("give DOCUMENT and OUTPUT");
   const std::string& documentPath = operands[0];
-  const std::string& outputPath = operands[1];
+  const std::string& outputName = operands[1];
   const std::string programPath = FindProgram(options.programName);
   const bool fromInput = documentPath == "-";
   const std::string documentName = fromInput ? "<stdin>" : documentPath;
 
-  std::string documentBytes, error;
-  if (!(fromInput ? ReadAll(STDIN_FILENO, documentBytes, error) : ReadWholeFile(documentPath, documentBytes, error)))
-    return Fail(documentName, error);
-  Program program;
+  Output output;
   int status = 0;
+  if (!ResolvesTo(outputName, output, status)) return status;
+  if (!output.toStandardOutput && SameFile(output.path, programPath))
+    return Fail(outputName, "this is the program being read; write to another name");
+  if (!output.toStandardOutput && !fromInput && SameFile(output.path, documentPath))
+    return Fail(outputName, "this is the document; write to another name");
+
+  std::string documentBytes, error;
+  const ReadResult read = fromInput ? ReadAtMost(STDIN_FILENO, kLargestDocumentFile, documentBytes, error)
+                                    : ReadFileAtMost(documentPath, kLargestDocumentFile, documentBytes, error);
+  if (read == ReadResult::Failed) return Fail(documentName, error);
+  if (read == ReadResult::TooLarge)
+    return Fail(documentName, "it is larger than " + std::to_string(kLargestDocumentFile) +
+                                  " bytes, far more than any textshow program holds (" +
+                                  std::to_string(kLargestCapacity) + " bytes of text at most)");
+  Program program;
   if (!LoadProgram(programPath, program, status)) return status;
-  if (SameFile(outputPath, programPath)) return Fail(outputPath, "this is the program being read; write to another name");
-  if (!fromInput && SameFile(outputPath, documentPath))
-    return Fail(outputPath, "this is the document; write to another name");
 
   const bool sourceForm = options.source.value_or(!fromInput && EndsWith(documentPath, ".tsrc"));
-  std::vector<Diagnostic> diagnostics;
+  Diagnostics diagnostics;
   Document doc =
       sourceForm ? ReadSource(documentBytes, diagnostics) : ReadRaw(documentBytes, options.asCp437, diagnostics);
   if (!options.keepTabs) ExpandTabs(doc);
   CheckDocument(doc, program.block.capacity, programPath, sourceForm, diagnostics);
   Tell(documentName, diagnostics);
-  if (std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return d.severity == Severity::Error; }))
-    return 1;
+  if (diagnostics.HasErrors()) return 1;
 
   BlockContents block = ReadBlock(program.bytes, program.block);
   block.colours = options.colours ? *options.colours : doc.colours ? *doc.colours : block.colours;
   block.text = TextOf(doc);
   const std::string out = WithBlock(program.bytes, program.block, block);
   if (CountMarkers(out) != 1)
-    return Fail(outputPath, "these colours and the bytes after the block would make a second block marker");
-  if (!WriteFileAtomically(outputPath, out, 0777, error)) return Fail(outputPath, error);
+    return Fail(outputName, "these colours and the bytes after the block would make a second block marker");
+  if (!WriteOutput(output, out, 0777, error))
+    return Fail(output.toStandardOutput ? "standard output" : outputName, error);
   return 0;
 }
 
 int Main(int argc, char** argv) {
+  // A file size limit or a closed pipe fails the write with a message instead of ending the tool.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> operands;
   PackOptions options;
   bool extract = false;

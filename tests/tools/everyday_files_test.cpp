@@ -21,9 +21,7 @@ struct FileCase {
   std::string text;  // the block's text
   std::string err = "";
 };
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.what; }
-
-class EverydayFile : public ToolTest, public ::testing::WithParamInterface<FileCase> {
+class EverydayFile : public CaseTable<FileCase> {
  public:
   RunResult PackCase(const FileCase& c) {
     if (std::string(c.name) != "-") return Pack(c.name, c.file, c.options);
@@ -48,7 +46,8 @@ TEST_P(EverydayFile, BlockAndExtract) {
   EXPECT_EQ(extracted.out, stored);
 }
 
-const std::string kHeaderNoteTail = "; to begin the text with this line, put an empty line before it or use the source form\n";
+const std::string kHeaderNoteTail =
+    "; to begin the text with this line, put an empty line before it or use the source form\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EverydayFile,
@@ -85,49 +84,21 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"standard input in the source form", "-", "{b}é{/b}\n", {"--source"}, "\x06\x82\x05\r"}),
     CaseName());
 
-struct Refusal {
-  const char* what;
-  const char* name;
-  std::string file;
-  std::string error;
-};
-void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
+using EverydayInput = ToolTest;
 
-class EverydayRefused : public ToolTest, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(EverydayRefused, ExactErrorAndNoOutput) {
-  const Refusal& c = GetParam();
-  const RunResult r = std::string(c.name) == "-" ? RunPack({"-p", Built("textshow-bare"), "-", "out"}, dir_, c.file)
-                                                 : Pack(c.name, c.file);
+TEST_F(EverydayInput, StandardInputIsNamedInMessages) {
+  const RunResult r = RunPack({"-p", Built("textshow-bare"), "-", "out"}, dir_, "ok\n😀\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, c.error);
+  EXPECT_EQ(r.err, "<stdin>:2:1: U+01F600 \"😀\" is not in code page 437\n");
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, EverydayRefused,
-    ::testing::Values(
-        Refusal{"emoji, its column in characters", "doc.txt", "Crème 😀\n",
-                "doc.txt:1:7: U+01F600 \"😀\" is not in code page 437\n"},
-        Refusal{"the line-end glyph in a line", "doc.txt", "a♪b\n",
-                "doc.txt:1:2: ♪ is byte 0Dh, the line end, and cannot stand inside a line\n"},
-        Refusal{"the line-feed glyph in a raw line", "doc.txt", "é◙\n",
-                "doc.txt:1:2: ◙ is byte 0Ah, a line end in the raw form, and cannot stand inside a line\n"},
-        // 79 characters in the editor, 82 columns on the screen.
-        Refusal{"too wide once its tab is widened", "doc.tsrc", std::string(76, 'x') + "\tyz\n",
-                "doc.tsrc:1:78: the line is 82 columns wide; the screen shows 80 (each tab widened to the next tab "
-                "stop, codes and links 0)\n"},
-        Refusal{"standard input is named so", "-", "ok\n😀\n", "<stdin>:2:1: U+01F600 \"😀\" is not in code page 437\n"}),
-    CaseName());
 
 struct HeaderCase {
   const char* what;
   std::string file;
   std::string note;  // the whole of standard error
 };
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.what; }
-
-class FirstRawLine : public ToolTest, public ::testing::WithParamInterface<HeaderCase> {};
+using FirstRawLine = CaseTable<HeaderCase>;
 
 // The first line is packed as the format reads it, whatever the note says.
 TEST_P(FirstRawLine, NoteOnlyForAHeaderLine) {

@@ -110,6 +110,31 @@ TEST_F(Extract, RoundTripOfTheManual) {
                         Built("textshow-bare"));
 }
 
+// A copy of the bare program whose block holds text.
+std::string WithText(const std::string& text) {
+  std::string program = ReadFile(Built("textshow-bare"));
+  const size_t block = program.find("\x05ZZZZZ") - 2;
+  program[block] = static_cast<char>((text.size() + 1) & 0xFF);
+  program[block + 1] = static_cast<char>((text.size() + 1) >> 8);
+  program.replace(block + 8, text.size(), text);
+  return program;
+}
+
+// Blocks the tool itself never writes come back from their source as they were: the bare
+// program's empty text, and texts that lack the final CR.
+TEST_F(Extract, RoundTripOfEveryBlockEnd) {
+  for (const std::string& text : {std::string(), "abc"s, "fTitle"s, "#T\rone\r\rlast"s, "\r"s}) {
+    WriteFile(Path("program"), WithText(text));
+    RunResult r = RunPack({"--extract", "--source", Path("program"), Path("again.tsrc")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunPack({"-p", Path("program"), Path("again.tsrc"), Path("second")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(Path("second")) == ReadFile(Path("program")))
+        << "text \"" << text << "\", source:\n" << ReadFile(Path("again.tsrc"));
+  }
+  EXPECT_TRUE(WithText("") == ReadFile(Built("textshow-bare")));
+}
+
 TEST_F(Extract, FromAFileWithoutABlock) {
   WriteFile(Path("none"), "nothing here");
   const RunResult r = RunPack({"--extract", Path("none"), Path("text")});

@@ -1,6 +1,9 @@
 // The tool on raw documents: the exact block it writes, what it refuses and how, and the
 // programs it reads.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -22,8 +25,6 @@ struct RawCase {
   std::vector<std::string> options = {};
   std::string err = "";
 };
-void PrintTo(const RawCase& c, std::ostream* os) { *os << c.what; }
-
 std::string Lines(int n) { return std::string(static_cast<size_t>(n), '\n'); }
 
 // A document of exactly n bytes (n at least 1), in lines that fit the screen.
@@ -33,7 +34,7 @@ std::string Filled(size_t n, char c = 'x') {
   return text + std::string(n - text.size() - 1, c) + "\n";
 }
 
-class RawDocument : public ToolTest, public ::testing::WithParamInterface<RawCase> {};
+using RawDocument = CaseTable<RawCase>;
 
 TEST_P(RawDocument, ExactBlock) {
   const RawCase& c = GetParam();
@@ -78,9 +79,7 @@ struct RawRefusal {
   std::string document;
   std::string error;
 };
-void PrintTo(const RawRefusal& c, std::ostream* os) { *os << c.what; }
-
-class RawRefused : public ToolTest, public ::testing::WithParamInterface<RawRefusal> {};
+using RawRefused = CaseTable<RawRefusal>;
 
 // A refusal leaves an existing output file as it was, and no temporary file behind.
 TEST_P(RawRefused, ExactErrorAndOutputUntouched) {
@@ -119,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         RawRefusal{"the block marker in the text", "ab\x05ZZZZZ\n",
                    "doc.txt:1: the text holds the bytes 05h 5Ah 5Ah 5Ah 5Ah 5Ah (\"♣ZZZZZ\"), the block marker, which "
                    "must stand only once in a program\n"},
+        RawRefusal{"UTF-8 emoji, its column in characters", "Crème 😀\n",
+                   "doc.txt:1:7: U+01F600 \"😀\" is not in code page 437\n"},
+        RawRefusal{"the line-end glyph in a line", "a♪b\n",
+                   "doc.txt:1:2: ♪ is byte 0Dh, the line end, and cannot stand inside a line\n"},
+        RawRefusal{"the line-feed glyph in a line", "é◙\n",
+                   "doc.txt:1:2: ◙ is byte 0Ah, a line end in the raw form, and cannot stand inside a line\n"},
         RawRefusal{"too long", Filled(20000) + "y\n",
                    "doc.txt:251: the document is 20002 bytes, more than the 20000 bytes that " + Built("textshow-bare") +
                        " holds\n"}),
@@ -259,14 +264,41 @@ TEST_F(RawForm, ProgramsWithoutOneMarkerAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
-// A program cut off after its block would pack and then crash where it runs.
-TEST_F(RawForm, ACutProgramIsRefused) {
-  const std::string program = ReadFile(Built("textshow-bare"));
-  const size_t blockEnd = program.find("\x05ZZZZZ") + 6 + 20000 + 3;
-  WriteFile(Path("cut"), program.substr(0, blockEnd));
-  const RunResult r = Pack("doc.txt", "x\n", {}, Path("cut"));
+// No program holds more than 65534 bytes of text; a document file may spend 16 bytes on each.
+// Larger inputs are refused without being read to their end, and so are endless ones.
+TEST_F(RawForm, InputsBeyondAnyProgramAreRefused) {
+  constexpr size_t kBound = 16 * 65536;
+  RunResult r = Pack("doc.txt", std::string(kBound, 'x'));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "textshow-pack: " + Path("cut") + ": the program file is cut off (shorter than its own headers say)\n");
+  EXPECT_EQ(r.err.find("doc.txt:1: the document is 1048577 bytes"), 0u) << "a file at the bound is read: " << r.err;
+
+  const std::string tooLarge = ": it is larger than 1048576 bytes, far more than any textshow program holds (65534 "
+                               "bytes of text at most)\n";
+  r = Pack("doc.txt", std::string(kBound + 1, 'x'));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "textshow-pack: doc.txt" + tooLarge);
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(pipeFds[0]);
+    const std::string block(65536, '\0');
+    while (write(pipeFds[1], block.data(), block.size()) > 0) {
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  r = RunPackFrom(pipeFds[0], {"-p", Built("textshow-bare"), "-", "out"}, dir_);
+  close(pipeFds[0]);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "textshow-pack: <stdin>" + tooLarge);
+
+  r = Pack("doc.txt", "x\n", {}, "/dev/zero");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "textshow-pack: /dev/zero: it is larger than 67108864 bytes: no textshow program\n");
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 

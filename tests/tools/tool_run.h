@@ -36,18 +36,16 @@ struct RunResult {
   std::string err;
 };
 
-// Runs textshow-pack with the arguments, in the folder cwd, with input on its standard input.
-inline RunResult RunPack(const std::vector<std::string>& args, const std::string& cwd = ".",
-                         const std::string& input = "") {
+// Runs textshow-pack with the arguments, in the folder cwd, reading standard input from the
+// descriptor input.
+inline RunResult RunPackFrom(int input, const std::vector<std::string>& args, const std::string& cwd) {
   const std::string tool = Built("textshow-pack");
-  char inName[] = "/tmp/pack-in-XXXXXX";
   char outName[] = "/tmp/pack-out-XXXXXX";
   char errName[] = "/tmp/pack-err-XXXXXX";
-  const int inFd = mkstemp(inName), outFd = mkstemp(outName), errFd = mkstemp(errName);
-  WriteFile(inName, input);
+  const int outFd = mkstemp(outName), errFd = mkstemp(errName);
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(inFd, 0);
+    dup2(input, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
     if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -59,16 +57,26 @@ inline RunResult RunPack(const std::vector<std::string>& args, const std::string
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  close(inFd);
   close(outFd);
   close(errFd);
   RunResult r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadFile(outName);
   r.err = ReadFile(errName);
-  unlink(inName);
   unlink(outName);
   unlink(errName);
+  return r;
+}
+
+// The same with input on its standard input.
+inline RunResult RunPack(const std::vector<std::string>& args, const std::string& cwd = ".",
+                         const std::string& input = "") {
+  char inName[] = "/tmp/pack-in-XXXXXX";
+  const int inFd = mkstemp(inName);
+  WriteFile(inName, input);
+  const RunResult r = RunPackFrom(inFd, args, cwd);
+  close(inFd);
+  unlink(inName);
   return r;
 }
 
@@ -112,6 +120,13 @@ inline Block BlockOf(const std::string& file, size_t capacity) {
   return b;
 }
 
+// A table row is told by its "what".
+template <class Case>
+  requires requires(const Case& c) { c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what;
+}
+
 // A table row's name for the test's name: its "what", letters and digits kept.
 struct CaseName {
   template <class Param>
@@ -147,5 +162,9 @@ class ToolTest : public ::testing::Test {
 
   std::string dir_;
 };
+
+// A test run once for each row of a table of Case.
+template <class Case>
+class CaseTable : public ToolTest, public ::testing::WithParamInterface<Case> {};
 
 }  // namespace textshow::tooltest

@@ -1,6 +1,8 @@
 #include "pack/document.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <tuple>
 
 #include "document/block.h"
 #include "document/cp437.h"
@@ -53,12 +55,40 @@ void ExpandTabs(TextLine& line, bool title) {
 
 }  // namespace
 
+void Diagnostics::Add(Diagnostic diagnostic) {
+  ++count_;
+  if (diagnostic.severity == Severity::Error) ++errors_;
+  Kept kept{std::move(diagnostic), count_};
+  if (kept_.size() < kShown) {
+    kept_.push_back(std::move(kept));
+    return;
+  }
+  const auto rank = [](const Kept& k) {
+    return std::tuple(k.diagnostic.severity != Severity::Error, k.diagnostic.line, k.diagnostic.column, k.order);
+  };
+  const auto last = std::max_element(kept_.begin(), kept_.end(),
+                                     [&](const Kept& a, const Kept& b) { return rank(a) < rank(b); });
+  if (rank(kept) < rank(*last)) *last = std::move(kept);
+}
+
+std::vector<Diagnostic> Diagnostics::Shown() const {
+  std::vector<Kept> sorted = kept_;
+  std::sort(sorted.begin(), sorted.end(), [](const Kept& a, const Kept& b) {
+    return std::tuple(a.diagnostic.line, a.diagnostic.column, a.order) <
+           std::tuple(b.diagnostic.line, b.diagnostic.column, b.order);
+  });
+  std::vector<Diagnostic> shown;
+  for (Kept& k : sorted) shown.push_back(std::move(k.diagnostic));
+  return shown;
+}
+
 std::string TextOf(const Document& doc) {
   std::string text;
   for (const TextLine& line : doc.lines) {
     text += line.bytes;
     text += static_cast<char>(kCR);
   }
+  if (!doc.finalCr) text.pop_back();
   return text;
 }
 
@@ -85,22 +115,23 @@ void ExpandTabs(Document& doc) {
 }
 
 void CheckDocument(const Document& doc, size_t capacity, const std::string& programName, bool withColumns,
-                   std::vector<Diagnostic>& out) {
+                   Diagnostics& out) {
   size_t total = 0;
   int overflowLine = 0;
-  for (const TextLine& line : doc.lines) {
-    total += line.bytes.size() + 1;
-    if (total > capacity && overflowLine == 0) overflowLine = line.fileLine;
+  for (size_t n = 0; n < doc.lines.size(); ++n) {
+    const bool endsWithCr = doc.finalCr || n + 1 < doc.lines.size();
+    total += doc.lines[n].bytes.size() + (endsWithCr ? 1 : 0);
+    if (total > capacity && overflowLine == 0) overflowLine = doc.lines[n].fileLine;
   }
   if (total > capacity)
-    out.push_back({overflowLine, 0, Severity::Error,
+    out.Add({overflowLine, 0, Severity::Error,
                    "the document is " + std::to_string(total) + " bytes, more than the " + std::to_string(capacity) +
                        " bytes that " + programName + " holds"});
 
   const size_t first = doc.hasHeader ? 1 : 0;
   const size_t documentLines = doc.lines.size() - first;
   if (documentLines > static_cast<size_t>(kMaxLines))
-    out.push_back({doc.lines[first + kMaxLines].fileLine, 0, Severity::Error,
+    out.Add({doc.lines[first + kMaxLines].fileLine, 0, Severity::Error,
                    "the document has " + std::to_string(documentLines) + " lines; at most " +
                        std::to_string(kMaxLines) + " fit (document line " + std::to_string(kMaxLines + 1) + " starts here)"});
 
@@ -111,7 +142,7 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
     for (size_t i = 1; i < header.bytes.size(); ++i)
       width += header.bytes[i] == static_cast<char>(kTab) ? kTabWidth : 1;
     if (width > kTitleColumns)
-      out.push_back({header.fileLine, 0, Severity::Warning,
+      out.Add({header.fileLine, 0, Severity::Warning,
                      "the title is " + std::to_string(width) + " columns wide; the title row shows only the first " +
                          std::to_string(kTitleColumns)});
   }
@@ -121,7 +152,7 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
     int over = -1;
     const int width = LineWidth(line.bytes, over);
     if (width > kLineColumns)
-      out.push_back({line.fileLine, withColumns ? line.columns[static_cast<size_t>(over)] : 0, Severity::Error,
+      out.Add({line.fileLine, withColumns ? line.columns[static_cast<size_t>(over)] : 0, Severity::Error,
                      "the line is " + std::to_string(width) + " columns wide; the screen shows " +
                          std::to_string(kLineColumns) +
                          (line.tabsWidened ? " (each tab widened to the next tab stop, codes and links 0)"
@@ -129,7 +160,7 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
     for (size_t i = 0; i + 1 < line.bytes.size(); ++i) {
       const uint8_t next = static_cast<uint8_t>(line.bytes[i + 1]);
       if (static_cast<uint8_t>(line.bytes[i]) == LinkMark && AttrCodes(next))
-        out.push_back({line.fileLine, line.columns[i], Severity::Warning,
+        out.Add({line.fileLine, line.columns[i], Severity::Warning,
                        "attribute code " + HexByte(next) + "h" +
                            " right behind a link mark: the screen shows the digits after it and its menu key "
                            "finds no target, while the search and the printer skip them"});
@@ -146,7 +177,7 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
   for (const TextLine& line : doc.lines) {
     const size_t at = line.bytes.find(marker);
     if (at != std::string::npos)
-      out.push_back({line.fileLine, withColumns ? line.columns[at] : 0, Severity::Error,
+      out.Add({line.fileLine, withColumns ? line.columns[at] : 0, Severity::Error,
                      "the text holds the bytes " + hex + " (\"" + glyphs +
                          "\"), the block marker, which must stand only once in a program"});
   }
@@ -165,7 +196,8 @@ std::string LineEndGlyph(uint8_t b, std::string_view what) {
 
 std::string HiddenGlyph(uint8_t b, std::string_view actsAs) {
   const std::string head = std::string(Utf8Glyph(b)) + " is byte " + HexByte(b) + "h, ";
-  if (AttrCodes(b)) return head + "an attribute code, which the screen does not show; it acts as " + std::string(actsAs);
+  if (AttrCodes(b))
+    return head + "an attribute code, which the screen does not show; it acts as " + std::string(actsAs);
   if (b == LinkMark) return head + "the link mark, which the screen does not show; it acts as " + std::string(actsAs);
   if (b == kTab) return head + "a tab: it shows as " + std::to_string(kTabWidth) + " blanks";
   return {};

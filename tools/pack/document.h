@@ -25,6 +25,7 @@ struct Document {
   bool hasHeader = false;
   std::vector<TextLine> lines;  // the header line first when there is one
   std::optional<ColourSet> colours;
+  bool finalCr = true;  // false: the last line goes without its CR, as in a block that lacks it
 };
 
 enum class Severity : uint8_t { Error, Warning, Note };
@@ -36,7 +37,30 @@ struct Diagnostic {
   std::string message;
 };
 
-// The block's text: every line followed by its CR.
+// What is said about one document. A file that is errors from end to end must cost no more
+// than a few, so only the first kShown are kept: errors before anything else, then in the
+// order of the file.
+class Diagnostics {
+ public:
+  static constexpr size_t kShown = 20;
+
+  void Add(Diagnostic diagnostic);
+  bool HasErrors() const { return errors_ > 0; }
+  size_t Count() const { return count_; }
+  // The kept ones in the order of the file.
+  std::vector<Diagnostic> Shown() const;
+
+ private:
+  struct Kept {
+    Diagnostic diagnostic;
+    size_t order = 0;
+  };
+  std::vector<Kept> kept_;
+  size_t count_ = 0;
+  size_t errors_ = 0;
+};
+
+// The block's text: every line followed by its CR (but the last, without finalCr).
 std::string TextOf(const Document& doc);
 
 // The columns a document line takes on the screen. Sets firstOver to the index of the byte that
@@ -53,7 +77,7 @@ void ExpandTabs(Document& doc);
 // the number of lines, their width, the marker, and the warnings about the title and links.
 // withColumns says whether width errors name the column.
 void CheckDocument(const Document& doc, size_t capacity, const std::string& programName, bool withColumns,
-                   std::vector<Diagnostic>& diagnostics);
+                   Diagnostics& diagnostics);
 
 // What both forms say about a character typed as a code page 437 glyph.
 std::string NotInCodePage(char32_t c);

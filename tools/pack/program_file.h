@@ -1,8 +1,5 @@
-// Finding, reading and rewriting the document block inside a program file, and writing files
-// so that no partial output is ever left behind.
+// Finding, reading and rewriting the document block inside a program file.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -11,6 +8,9 @@
 #include "document/colour_schemes.h"
 
 namespace textshow::pack {
+
+// The largest TextCapacity a block can have: StoredLength, the text's length + 1, is 16 bits.
+inline constexpr size_t kLargestCapacity = 65534;
 
 struct BlockLocation {
   size_t offset = 0;    // of StoredLength, the block's first byte
@@ -33,13 +33,5 @@ std::string WithBlock(std::string_view file, const BlockLocation& where, const B
 
 // Counts the occurrences of the block marker in bytes.
 size_t CountMarkers(std::string_view bytes);
-
-// Reads up to the end of the file.
-bool ReadAll(int fd, std::string& bytes, std::string& error);
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
-
-// Writes a temporary file beside path, syncs it and renames it over path. On any failure the
-// temporary file is removed and path is left as it was. mode is masked with the umask.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode, std::string& error);
 
 }  // namespace textshow::pack

@@ -68,28 +68,28 @@ TextLine AsBytes(const LineSpan& span) {
   return line;
 }
 
-TextLine FromUtf8(const LineSpan& span, bool title, std::vector<Diagnostic>& out) {
+TextLine FromUtf8(const LineSpan& span, bool title, Diagnostics& out) {
   TextLine line;
   line.fileLine = span.number;
   int column = 1;
   for (size_t i = 0; i < span.bytes.size(); ++column) {
     const Utf8Char c = DecodeUtf8(span.bytes, i);
     i += c.length;
-    int b = c.codePoint;
+    int b = static_cast<int>(c.codePoint);
     if (c.codePoint > 0x7F) {
       b = ByteForCodePoint(c.codePoint);
-      const auto error = [&](std::string message) { out.push_back({span.number, column, Severity::Error, message}); };
-      if (b < 0) {
-        error(NotInCodePage(c.codePoint));
-        continue;
-      }
-      if (b == kCR || b == kLF) {
-        error(LineEndGlyph(static_cast<uint8_t>(b), b == kCR ? "the line end" : "a line end in the raw form"));
+      std::string problem;
+      if (b < 0)
+        problem = NotInCodePage(c.codePoint);
+      else if (b == kCR || b == kLF)
+        problem = LineEndGlyph(static_cast<uint8_t>(b), b == kCR ? "the line end" : "a line end in the raw form");
+      if (!problem.empty()) {
+        out.Add({span.number, column, Severity::Error, std::move(problem)});
         continue;
       }
       const uint8_t byte = static_cast<uint8_t>(b);
       const std::string hidden = HiddenGlyph(byte, AttrCodes(byte) ? StyleName(byte) : "a link mark");
-      if (!title && !hidden.empty()) out.push_back({span.number, column, Severity::Warning, hidden});
+      if (!title && !hidden.empty()) out.Add({span.number, column, Severity::Warning, hidden});
     } else if (b == kTab) {
       line.tabs.push_back(line.bytes.size());
     }
@@ -114,7 +114,7 @@ std::string HeaderNote(const TextLine& header) {
 
 }  // namespace
 
-Document ReadRaw(std::string_view bytes, bool asCp437, std::vector<Diagnostic>& out) {
+Document ReadRaw(std::string_view bytes, bool asCp437, Diagnostics& out) {
   if (!asCp437 && bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
   const std::vector<LineSpan> spans = SplitLines(bytes);
   bool utf8 = false;
@@ -122,9 +122,9 @@ Document ReadRaw(std::string_view bytes, bool asCp437, std::vector<Diagnostic>& 
     const std::optional<Place> broken = FirstNonUtf8(spans, utf8);
     if (broken) {
       utf8 = false;
-      out.push_back({broken->line, broken->column, Severity::Note,
-                     "not UTF-8 here, so the whole document is read as code page 437 bytes (--cp437 reads it so "
-                     "without this note)"});
+      out.Add({broken->line, broken->column, Severity::Note,
+               "not UTF-8 here, so the whole document is read as code page 437 bytes (--cp437 reads it so "
+               "without this note)"});
     }
   }
 
@@ -133,7 +133,7 @@ Document ReadRaw(std::string_view bytes, bool asCp437, std::vector<Diagnostic>& 
   doc.hasHeader = !first.empty() && HeaderFlags(static_cast<uint8_t>(first[0]));
   for (const LineSpan& span : spans)
     doc.lines.push_back(utf8 ? FromUtf8(span, doc.hasHeader && span.number == 1, out) : AsBytes(span));
-  if (doc.hasHeader) out.push_back({1, 0, Severity::Note, HeaderNote(doc.lines[0])});
+  if (doc.hasHeader) out.Add({1, 0, Severity::Note, HeaderNote(doc.lines[0])});
   return doc;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "pack/document.h"
 
@@ -12,6 +11,6 @@ namespace textshow::pack {
 // holds more than ASCII is read as UTF-8, each character becoming its code page 437 byte;
 // anything else, or every file when asCp437, is taken as code page 437 bytes. A byte order mark
 // is dropped unless asCp437. Every typed tab is marked for ExpandTabs.
-Document ReadRaw(std::string_view bytes, bool asCp437, std::vector<Diagnostic>& diagnostics);
+Document ReadRaw(std::string_view bytes, bool asCp437, Diagnostics& diagnostics);
 
 }  // namespace textshow::pack

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::string_view kHeaderDirective = "#!textshow";
 constexpr std::string_view kColourDirective = "#!colours";
+// The text's last line goes without its CR: so a block that lacks it, or has no text at all,
+// comes back from its extracted source as it was.
+constexpr std::string_view kNoFinalCrDirective = "#!no-final-cr";
 
 struct SourceLine {
   int number = 0;
@@ -76,7 +79,7 @@ bool AllDigits(const std::string& s) {
 }
 
 // Splits the file into lines and decodes UTF-8; a broken sequence is told with its column.
-std::vector<SourceLine> DecodeLines(const std::string& bytes, std::vector<Diagnostic>& out) {
+std::vector<SourceLine> DecodeLines(const std::string& bytes, Diagnostics& out) {
   std::vector<SourceLine> lines;
   size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 1;
@@ -91,7 +94,7 @@ std::vector<SourceLine> DecodeLines(const std::string& bytes, std::vector<Diagno
     for (size_t i = at; i < stop;) {
       const Utf8Char c = DecodeUtf8(text, i);
       if (c.length == 0) {
-        out.push_back({line.number, static_cast<int>(line.chars.size()) + 1, Severity::Error, "this is not valid UTF-8"});
+        out.Add({line.number, static_cast<int>(line.chars.size()) + 1, Severity::Error, "this is not valid UTF-8"});
         line.readable = false;
         break;
       }
@@ -106,7 +109,7 @@ std::vector<SourceLine> DecodeLines(const std::string& bytes, std::vector<Diagno
 
 class Reader {
  public:
-  explicit Reader(std::vector<Diagnostic>& out) : out_(out) {}
+  explicit Reader(Diagnostics& out) : out_(out) {}
 
   Document Read(const std::string& bytes) {
     std::vector<SourceLine> lines = DecodeLines(bytes, out_);
@@ -174,8 +177,12 @@ class Reader {
   }
 
  private:
-  void Error(int line, int column, std::string message) { out_.push_back({line, column, Severity::Error, std::move(message)}); }
-  void Warning(int line, int column, std::string message) { out_.push_back({line, column, Severity::Warning, std::move(message)}); }
+  void Error(int line, int column, std::string message) {
+    out_.Add({line, column, Severity::Error, std::move(message)});
+  }
+  void Warning(int line, int column, std::string message) {
+    out_.Add({line, column, Severity::Warning, std::move(message)});
+  }
 
   void Directive(const SourceLine& line, std::optional<TextLine>& header) {
     const std::u32string& s = line.chars;
@@ -234,12 +241,20 @@ class Reader {
       doc_.colours = ColourSet{value[0], value[1], value[2]};
       return;
     }
+    if (startsWith(kNoFinalCrDirective)) {
+      if (!doc_.finalCr) return Error(line.number, 1, "a second no-final-cr directive");
+      if (s.size() > kNoFinalCrDirective.size())
+        return Error(line.number, static_cast<int>(kNoFinalCrDirective.size()) + 1,
+                     "the no-final-cr directive takes nothing after it");
+      doc_.finalCr = false;
+      return;
+    }
     size_t end = 0;
     while (end < s.size() && s[end] != U' ') ++end;
     Error(line.number, 1,
           "unknown directive \"" + Narrow(s.substr(0, end)) +
-              "\"; the directives are #!textshow and #!colours (a first document line that begins with "
-              "\"#!\" is written {x23}!)");
+              "\"; the directives are #!textshow, #!colours and #!no-final-cr (a first document line that "
+              "begins with \"#!\" is written {x23}!)");
   }
 
   // A character typed as itself, as its byte; told when it has none.
@@ -389,7 +404,7 @@ class Reader {
     return link.target;
   }
 
-  std::vector<Diagnostic>& out_;
+  Diagnostics& out_;
   Document doc_;
   std::map<std::string, std::pair<int, int>> names_;  // name: document line, file line
 };
@@ -446,7 +461,7 @@ std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
 
 }  // namespace
 
-Document ReadSource(const std::string& bytes, std::vector<Diagnostic>& diagnostics) {
+Document ReadSource(const std::string& bytes, Diagnostics& diagnostics) {
   return Reader(diagnostics).Read(bytes);
 }
 
@@ -463,6 +478,7 @@ std::string WriteSource(const std::string& text, const ColourSet& colours) {
   }
   out += std::string(kColourDirective) + " " + HexByte(colours.normal) + " " + HexByte(colours.highlight) + " " +
          HexByte(colours.status) + "\n";
+  if (text.empty() || text.back() != static_cast<char>(kCR)) out += std::string(kNoFinalCrDirective) + "\n";
 
   std::vector<std::string_view> lines;
   while (pos < text.size()) {
