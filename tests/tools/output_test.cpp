@@ -152,6 +152,16 @@ TEST_F(OutputFile, TheLongestNameWorks) {
   }
 }
 
+// In a forked child: packs doc.txt in dir into out, standard error to /dev/null.
+[[noreturn]] void ExecPack(const std::string& dir) {
+  const int devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 2);
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  execl(Built("textshow-pack").c_str(), "textshow-pack", "-p", Built("textshow-bare").c_str(), "doc.txt", "out",
+        nullptr);
+  _exit(127);
+}
+
 // The kernel stops a write at the file size limit; the output stays as it was and nothing is
 // left beside it.
 TEST_F(OutputFile, AFileSizeLimitLeavesNothing) {
@@ -163,12 +173,7 @@ TEST_F(OutputFile, AFileSizeLimitLeavesNothing) {
       const rlimit limit{100000, 100000};
       setrlimit(RLIMIT_FSIZE, &limit);
       signal(SIGXFSZ, SIG_DFL);
-      const int devNull = open("/dev/null", O_WRONLY);
-      dup2(devNull, 2);
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      execl(Built("textshow-pack").c_str(), "textshow-pack", "-p", Built("textshow-bare").c_str(), "doc.txt", "out",
-            nullptr);
-      _exit(127);
+      ExecPack(dir_);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -193,13 +198,8 @@ Traced RunKilledAt(const std::string& dir, int killAt) {
   if (pid == 0) {
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     raise(SIGSTOP);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 2);
-    if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot run under a tracer
-    execl(Built("textshow-pack").c_str(), "textshow-pack", "-p", Built("textshow-bare").c_str(), "doc.txt", "out",
-          nullptr);
-    _exit(127);
+    ExecPack(dir);
   }
   int status = 0;
   waitpid(pid, &status, 0);
