@@ -70,7 +70,7 @@ void ExpectSourceRoundTrip(ToolTest& t, const std::string& name, const std::stri
 }
 
 TEST_F(Extract, RawFormWithLineFeeds) {
-  ASSERT_EQ(Pack("doc.txt", "fT\r\nA\tb\x06\n\nend").status, 0);
+  ASSERT_EQ(Pack("doc.txt", "fT\r\nA\tb\x06\n\nend", {"--keep-tabs"}).status, 0);
   RunResult r = RunPack({"--extract", Path("out")});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "fT\nA\tb\x06\n\nend\n");
@@ -88,7 +88,8 @@ TEST_F(Extract, SourceFormReadsWell) {
 }
 
 TEST_F(Extract, RoundTripOfEveryFeature) {
-  ExpectSourceRoundTrip(*this, "doc.txt", EveryFeature(), {"--colours", "12,34,56"}, 20000, Built("textshow-bare"));
+  ExpectSourceRoundTrip(*this, "doc.txt", EveryFeature(), {"--cp437", "--keep-tabs", "--colours", "12,34,56"}, 20000,
+                        Built("textshow-bare"));
   // The raw form back out gives the document itself.
   const RunResult r = RunPack({"--extract", Path("second")});
   EXPECT_TRUE(r.out == EveryFeature());
@@ -107,6 +108,31 @@ TEST_F(Extract, RoundTripOfASourceWithLineFeedBytesAndNames) {
 TEST_F(Extract, RoundTripOfTheManual) {
   ExpectSourceRoundTrip(*this, "manual.tsrc", ManualSource(), {}, 20000,
                         Built("textshow-bare"));
+}
+
+// A copy of the bare program whose block holds text.
+std::string WithText(const std::string& text) {
+  std::string program = ReadFile(Built("textshow-bare"));
+  const size_t block = program.find("\x05ZZZZZ") - 2;
+  program[block] = static_cast<char>((text.size() + 1) & 0xFF);
+  program[block + 1] = static_cast<char>((text.size() + 1) >> 8);
+  program.replace(block + 8, text.size(), text);
+  return program;
+}
+
+// Blocks the tool itself never writes come back from their source as they were: the bare
+// program's empty text, and texts that lack the final CR.
+TEST_F(Extract, RoundTripOfEveryBlockEnd) {
+  for (const std::string& text : {std::string(), "abc"s, "fTitle"s, "#T\rone\r\rlast"s, "\r"s}) {
+    WriteFile(Path("program"), WithText(text));
+    RunResult r = RunPack({"--extract", "--source", Path("program"), Path("again.tsrc")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunPack({"-p", Path("program"), Path("again.tsrc"), Path("second")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(Path("second")) == ReadFile(Path("program")))
+        << "text \"" << text << "\", source:\n" << ReadFile(Path("again.tsrc"));
+  }
+  EXPECT_TRUE(WithText("") == ReadFile(Built("textshow-bare")));
 }
 
 TEST_F(Extract, FromAFileWithoutABlock) {

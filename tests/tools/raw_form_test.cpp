@@ -1,6 +1,9 @@
 // The tool on raw documents: the exact block it writes, what it refuses and how, and the
 // programs it reads.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -19,9 +22,9 @@ struct RawCase {
   const char* what;
   std::string document;
   std::string text;
+  std::vector<std::string> options = {};
+  std::string err = "";
 };
-void PrintTo(const RawCase& c, std::ostream* os) { *os << c.what; }
-
 std::string Lines(int n) { return std::string(static_cast<size_t>(n), '\n'); }
 
 // A document of exactly n bytes (n at least 1), in lines that fit the screen.
@@ -31,13 +34,13 @@ std::string Filled(size_t n, char c = 'x') {
   return text + std::string(n - text.size() - 1, c) + "\n";
 }
 
-class RawDocument : public ToolTest, public ::testing::WithParamInterface<RawCase> {};
+using RawDocument = CaseTable<RawCase>;
 
 TEST_P(RawDocument, ExactBlock) {
   const RawCase& c = GetParam();
-  const RunResult r = Pack("doc.txt", c.document);
+  const RunResult r = Pack("doc.txt", c.document, c.options);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.err);
   const Block b = BlockOf(ReadFile(Path("out")), 20000);
   EXPECT_EQ(b.storedLength, c.text.size() + 1);
   EXPECT_EQ(b.text, c.text);
@@ -50,19 +53,25 @@ TEST_P(RawDocument, ExactBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RawDocument,
-    ::testing::Values(RawCase{"LF ends", "fTitle\nOne\nTwo\n", "fTitle\rOne\rTwo\r"},
+    ::testing::Values(RawCase{"LF ends", "fTitle\nOne\nTwo\n", "fTitle\rOne\rTwo\r", {},
+                              "doc.txt:1: note: the first line is the header line: flag \"f\" (printing and saving to a "
+                              "file allowed), title \"Title\"; to begin the text with this line, put an empty line "
+                              "before it or use the source form\n"},
                       RawCase{"CR LF ends", "A\r\nB\r\n", "A\rB\r"},
                       RawCase{"CR ends stay", "A\rB\r", "A\rB\r"},
                       RawCase{"final CR added", "A\nB", "A\rB\r"},
                       RawCase{"empty file", "", "\r"},
                       RawCase{"empty lines", "\n\n", "\r\r"},
-                      RawCase{"bytes unchanged", "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\n"s,
-                              "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\r"s},
+                      RawCase{"bytes unchanged with cp437 and keep tabs", "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\n"s,
+                              "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\r"s, {"--cp437", "--keep-tabs"}},
                       RawCase{"a long header line is no document line", "p" + std::string(70, 'T') + "\x06\x06\n",
-                              "p" + std::string(70, 'T') + "\x06\x06\r"},
+                              "p" + std::string(70, 'T') + "\x06\x06\r", {},
+                              "doc.txt:1: note: the first line is the header line: flag \"p\" (printing allowed, "
+                              "saving to a file not), title \"" + std::string(70, 'T') + "\u2660\u2660\"; to begin the "
+                              "text with this line, put an empty line before it or use the source form\n"},
                       RawCase{"80 columns: codes and link digits take none",
                               "\t" + std::string(70, 'x') + "\x03\x0F" "1234" "ab\x04\n",
-                              "\t" + std::string(70, 'x') + "\x03\x0F" "1234" "ab\x04\r"}),
+                              std::string(8, ' ') + std::string(70, 'x') + "\x03\x0F" "1234" "ab\x04\r"}),
     CaseName());
 
 struct RawRefusal {
@@ -70,9 +79,7 @@ struct RawRefusal {
   std::string document;
   std::string error;
 };
-void PrintTo(const RawRefusal& c, std::ostream* os) { *os << c.what; }
-
-class RawRefused : public ToolTest, public ::testing::WithParamInterface<RawRefusal> {};
+using RawRefused = CaseTable<RawRefusal>;
 
 // A refusal leaves an existing output file as it was, and no temporary file behind.
 TEST_P(RawRefused, ExactErrorAndOutputUntouched) {
@@ -93,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RawRefusal{"81 columns", "ok\n" + std::string(81, 'y') + "\n",
                    "doc.txt:2: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0)\n"},
-        RawRefusal{"tab counts 8", "\t\t\t\t\t\t\t\t\t\tx\n",
-                   "doc.txt:1: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0)\n"},
+        RawRefusal{"tabs widened", "\t\t\t\t\t\t\t\t\t\tx\n",
+                   "doc.txt:1: the line is 81 columns wide; the screen shows 80 (each tab widened to the next tab "
+                   "stop, codes and links 0)\n"},
         // The screen shows digits behind "mark, code", so they count.
         RawRefusal{"digits after a mark and a code count", "\x0F\x06" + std::string(81, '7') + "\n",
                    "doc.txt:1: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0)\n"
@@ -103,10 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
         RawRefusal{"7000 lines", Lines(7000),
                    "doc.txt:7000: the document has 7000 lines; at most 6999 fit (document line 7000 starts here)\n"},
         RawRefusal{"7000 lines after a header", "#T\n" + Lines(7000),
+                   "doc.txt:1: note: the first line is the header line: flag \"#\" (neither printing nor saving "
+                   "allowed), title \"T\"; to begin the text with this line, put an empty line before it or use the "
+                   "source form\n"
                    "doc.txt:7001: the document has 7000 lines; at most 6999 fit (document line 7000 starts here)\n"},
         RawRefusal{"the block marker in the text", "ab\x05ZZZZZ\n",
                    "doc.txt:1: the text holds the bytes 05h 5Ah 5Ah 5Ah 5Ah 5Ah (\"♣ZZZZZ\"), the block marker, which "
                    "must stand only once in a program\n"},
+        RawRefusal{"UTF-8 emoji, its column in characters", "Crème 😀\n",
+                   "doc.txt:1:7: U+01F600 \"😀\" is not in code page 437\n"},
+        RawRefusal{"the line-end glyph in a line", "a♪b\n",
+                   "doc.txt:1:2: ♪ is byte 0Dh, the line end, and cannot stand inside a line\n"},
+        RawRefusal{"the line-feed glyph in a line", "é◙\n",
+                   "doc.txt:1:2: ◙ is byte 0Ah, a line end in the raw form, and cannot stand inside a line\n"},
         RawRefusal{"too long", Filled(20000) + "y\n",
                    "doc.txt:251: the document is 20002 bytes, more than the 20000 bytes that " + Built("textshow-bare") +
                        " holds\n"}),
@@ -124,9 +141,10 @@ TEST_F(RawForm, LimitsAreInclusive) {
 }
 
 TEST_F(RawForm, TitleWiderThanTheTitleRowIsPackedWithAWarning) {
-  const RunResult r = Pack("doc.txt", "f" + std::string(72, 'T') + "\tx\n");
+  const RunResult r = Pack("doc.txt", "f" + std::string(72, 'T') + "\tx\n", {"--keep-tabs"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "doc.txt:1: warning: the title is 81 columns wide; the title row shows only the first 79\n");
+  EXPECT_EQ(r.err.substr(r.err.find('\n') + 1),
+            "doc.txt:1: warning: the title is 81 columns wide; the title row shows only the first 79\n");
   EXPECT_EQ(BlockOf(ReadFile(Path("out")), 20000).text, "f" + std::string(72, 'T') + "\tx\r");
 }
 
@@ -246,14 +264,41 @@ TEST_F(RawForm, ProgramsWithoutOneMarkerAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
-// A program cut off after its block would pack and then crash where it runs.
-TEST_F(RawForm, ACutProgramIsRefused) {
-  const std::string program = ReadFile(Built("textshow-bare"));
-  const size_t blockEnd = program.find("\x05ZZZZZ") + 6 + 20000 + 3;
-  WriteFile(Path("cut"), program.substr(0, blockEnd));
-  const RunResult r = Pack("doc.txt", "x\n", {}, Path("cut"));
+// No program holds more than 65534 bytes of text; a document file may spend 16 bytes on each.
+// Larger inputs are refused without being read to their end, and so are endless ones.
+TEST_F(RawForm, InputsBeyondAnyProgramAreRefused) {
+  constexpr size_t kBound = 16 * 65536;
+  RunResult r = Pack("doc.txt", std::string(kBound, 'x'));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "textshow-pack: " + Path("cut") + ": the program file is cut off (shorter than its own headers say)\n");
+  EXPECT_EQ(r.err.find("doc.txt:1: the document is 1048577 bytes"), 0u) << "a file at the bound is read: " << r.err;
+
+  const std::string tooLarge = ": it is larger than 1048576 bytes, far more than any textshow program holds (65534 "
+                               "bytes of text at most)\n";
+  r = Pack("doc.txt", std::string(kBound + 1, 'x'));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "textshow-pack: doc.txt" + tooLarge);
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(pipeFds[0]);
+    const std::string block(65536, '\0');
+    while (write(pipeFds[1], block.data(), block.size()) > 0) {
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  r = RunPackFrom(pipeFds[0], {"-p", Built("textshow-bare"), "-", "out"}, dir_);
+  close(pipeFds[0]);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "textshow-pack: <stdin>" + tooLarge);
+
+  r = Pack("doc.txt", "x\n", {}, "/dev/zero");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "textshow-pack: /dev/zero: it is larger than 67108864 bytes: no textshow program\n");
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 

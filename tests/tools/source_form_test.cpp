@@ -1,5 +1,6 @@
 // The source form: snippets and the exact bytes they become, and bad sources and the exact
 // complaint (line, column, what is wrong).
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,9 +18,7 @@ struct Snippet {
   std::string text;  // the block's text
 };
 
-void PrintTo(const Snippet& c, std::ostream* os) { *os << c.what; }
-
-class SourceSnippet : public ToolTest, public ::testing::WithParamInterface<Snippet> {};
+using SourceSnippet = CaseTable<Snippet>;
 
 TEST_P(SourceSnippet, BecomesExactBytes) {
   const Snippet& c = GetParam();
@@ -56,9 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"numeric link keeps its digits", "{>002}\nb\n", "\x0F" "002\rb\r"},
         Snippet{"bare link mark", "{>}x\n", "\x0Fx\r"},
         Snippet{"digits after a bare mark are text", "{>}12\n", "\x0F" "12\r"},
-        Snippet{"tab", "\tx\n", "\tx\r"},
+        Snippet{"typed tab widened, a tab by value kept", "\tx{x09}y\n", "        x\ty\r"},
         Snippet{"first byte a code is no header", "{b}fish{/b}\n", "\x06" "fish\x05\r"},
         Snippet{"colours directive is no line", "#!colours 07 0E 70\nx\n", "x\r"},
+        Snippet{"no final CR", "#!no-final-cr\na\nb\n", "a\rb"},
+        Snippet{"no final CR and no text", "#!no-final-cr\n", ""},
+        Snippet{"a header line without its CR", "#!textshow f T\n#!no-final-cr\n", "fT"},
         Snippet{"symbols of 01h-1Fh and 7Fh",
                 "☺☻•◘◙♂♀♫↕‼¶§▬↨↑↓→←∟↔▲▼⌂\n",
                 "\x01\x02\x07\x08\x0A\x0B\x0C\x0E\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F\r"},
@@ -127,9 +129,7 @@ struct BadSource {
   std::string error;  // the whole of standard error
 };
 
-void PrintTo(const BadSource& c, std::ostream* os) { *os << c.what; }
-
-class SourceRefused : public ToolTest, public ::testing::WithParamInterface<BadSource> {};
+using SourceRefused = CaseTable<BadSource>;
 
 TEST_P(SourceRefused, ExactErrorAndNoOutput) {
   const BadSource& c = GetParam();
@@ -181,15 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "doc.tsrc:1:12: the header directive needs a flag: # (no printing), f (printer or file) or p "
                   "(printer only)\n"},
         BadSource{"unknown directive", "#!textshw f\n",
-                  "doc.tsrc:1:1: unknown directive \"#!textshw\"; the directives are #!textshow and #!colours (a first "
-                  "document line that begins with \"#!\" is written {x23}!)\n"},
+                  "doc.tsrc:1:1: unknown directive \"#!textshw\"; the directives are #!textshow, #!colours and "
+                  "#!no-final-cr (a first document line that begins with \"#!\" is written {x23}!)\n"},
         BadSource{"bad colour", "#!colours 07 0E 7G\n", "doc.tsrc:1:17: \"7G\" is not a hex byte (00 to FF)\n"},
+        BadSource{"no-final-cr takes nothing", "#!no-final-cr yes\nx\n",
+                  "doc.tsrc:1:14: the no-final-cr directive takes nothing after it\n"},
+        BadSource{"a second no-final-cr", "#!no-final-cr\n#!no-final-cr\nx\n",
+                  "doc.tsrc:2:1: a second no-final-cr directive\n"},
         BadSource{"81 shown columns", std::string(40, 'x') + "{b}" + std::string(41, 'y') + "\n",
                   "doc.tsrc:1:84: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
                   "0)\n"},
-        BadSource{"a tab counts 8", std::string(10, '\t') + "x\n",
-                  "doc.tsrc:1:11: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
+        BadSource{"a tab by value counts 8", "{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}x\n",
+                  "doc.tsrc:1:51: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
                   "0)\n"},
+        // 79 characters in the editor, 82 columns on the screen.
+        BadSource{"too wide once its tab is widened", std::string(76, 'x') + "\tyz\n",
+                  "doc.tsrc:1:78: the line is 82 columns wide; the screen shows 80 (each tab widened to the next tab "
+                  "stop, codes and links 0)\n"},
         BadSource{"errors in line order", "{>x}\n€\n",
                   "doc.tsrc:1:1: no line is named \"x\"\ndoc.tsrc:2:1: U+20AC \"€\" is not in code page 437\n"}),
     CaseName());
@@ -223,6 +231,43 @@ TEST_F(SourceForm, SourceTooLongForTheProgramNamesBothSizes) {
   EXPECT_EQ(r.err, "doc.tsrc:201: the document is 10002 bytes, more than the 10000 bytes that " + program + " holds\n");
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
   EXPECT_EQ(Pack("doc.tsrc", source, {}, program).status, 0);
+}
+
+// However many there are, 20 messages are told, errors first, in the order of the file.
+TEST_F(SourceForm, AtMostTwentyMessages) {
+  std::string source;
+  for (int n = 1; n <= 1000; ++n) source += "{q}\n";
+  RunResult r = Pack("doc.tsrc", source);
+  EXPECT_EQ(r.status, 1);
+  std::string expected;
+  for (int n = 1; n <= 20; ++n)
+    expected += "doc.tsrc:" + std::to_string(n) + ":1: unknown markup {q}; write {{ for a literal {\n";
+  EXPECT_EQ(r.err, expected + "doc.tsrc: too many errors; 980 more not shown\n");
+
+  source.clear();
+  for (int n = 1; n <= 30; ++n) source += "a\xE2\x99\xA5\n";  // warnings
+  r = Pack("doc.tsrc", source + "{q}\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 21);
+  EXPECT_NE(r.err.find("doc.tsrc:19:2: warning: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("doc.tsrc:20:2: warning: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("doc.tsrc:31:1: unknown markup {q}"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "doc.tsrc: too many errors; 11 more not shown\n");
+}
+
+// The README's example, copied into a file as it stands, packs.
+TEST_F(SourceForm, TheReadmeExamplePacks) {
+  const std::string readme = ReadFile(SourceDir() + "/README.md");
+  const size_t section = readme.find("<!-- publishing:begin -->");
+  const size_t open = readme.find("```\n", readme.find("Source form", section));
+  ASSERT_NE(open, std::string::npos) << "no source example in the README's publishing section";
+  const size_t close = readme.find("```\n", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  const RunResult r = Pack("example.tsrc", readme.substr(open + 4, close - open - 4));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Block b = BlockOf(ReadFile(Path("out")), 20000);
+  EXPECT_EQ(b.text, "fPrice list\r\x06" "1\x05\x0F" "2 Tea\r\x03Tea\x04, \x10per kg\x11\r");
+  EXPECT_EQ(b.normal, 0x1Fu);
 }
 
 }  // namespace

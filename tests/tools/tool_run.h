@@ -8,48 +8,26 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 namespace textshow::tooltest {
 
-inline std::string BuildDir() {
-  const char* dir = std::getenv("TEXTSHOW_BUILD_DIR");
-  // Absolute, as the tool runs in the test's own folder.
-  return std::filesystem::absolute(dir ? dir : ".").string();
-}
-inline std::string Built(const std::string& name) { return BuildDir() + "/" + name; }
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// From the environment, else from the build folder's cache, which names its source folder.
-inline std::string SourceDir() {
-  if (const char* dir = std::getenv("TEXTSHOW_SOURCE_DIR")) return dir;
-  const std::string cache = ReadFile(Built("CMakeCache.txt"));
-  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-  const size_t at = cache.find(key);
-  if (at == std::string::npos) return "..";
-  return cache.substr(at + key.size(), cache.find('\n', at) - at - key.size());
-}
+using test::BuildDir;
+using test::Built;
+using test::ReadFile;
+using test::SourceDir;
+using test::WriteFile;
 
 inline std::string ManualSource() {
   const std::string source = ReadFile(SourceDir() + "/docs/manual.tsrc");
   EXPECT_FALSE(source.empty()) << "docs/manual.tsrc not found from " << SourceDir();
   return source;
-}
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 struct RunResult {
@@ -58,14 +36,16 @@ struct RunResult {
   std::string err;
 };
 
-// Runs textshow-pack with the arguments, in the folder cwd.
-inline RunResult RunPack(const std::vector<std::string>& args, const std::string& cwd = ".") {
+// Runs textshow-pack with the arguments, in the folder cwd, reading standard input from the
+// descriptor input.
+inline RunResult RunPackFrom(int input, const std::vector<std::string>& args, const std::string& cwd) {
   const std::string tool = Built("textshow-pack");
   char outName[] = "/tmp/pack-out-XXXXXX";
   char errName[] = "/tmp/pack-err-XXXXXX";
   const int outFd = mkstemp(outName), errFd = mkstemp(errName);
   const pid_t pid = fork();
   if (pid == 0) {
+    dup2(input, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
     if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -85,6 +65,18 @@ inline RunResult RunPack(const std::vector<std::string>& args, const std::string
   r.err = ReadFile(errName);
   unlink(outName);
   unlink(errName);
+  return r;
+}
+
+// The same with input on its standard input.
+inline RunResult RunPack(const std::vector<std::string>& args, const std::string& cwd = ".",
+                         const std::string& input = "") {
+  char inName[] = "/tmp/pack-in-XXXXXX";
+  const int inFd = mkstemp(inName);
+  WriteFile(inName, input);
+  const RunResult r = RunPackFrom(inFd, args, cwd);
+  close(inFd);
+  unlink(inName);
   return r;
 }
 
@@ -128,6 +120,13 @@ inline Block BlockOf(const std::string& file, size_t capacity) {
   return b;
 }
 
+// A table row is told by its "what".
+template <class Case>
+  requires requires(const Case& c) { c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what;
+}
+
 // A table row's name for the test's name: its "what", letters and digits kept.
 struct CaseName {
   template <class Param>
@@ -163,5 +162,9 @@ class ToolTest : public ::testing::Test {
 
   std::string dir_;
 };
+
+// A test run once for each row of a table of Case.
+template <class Case>
+class CaseTable : public ToolTest, public ::testing::WithParamInterface<Case> {};
 
 }  // namespace textshow::tooltest

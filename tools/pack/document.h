@@ -2,53 +2,89 @@
 // place in the document file that it came from, so that every complaint can name that place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "document/colour_schemes.h"
 
 namespace textshow::pack {
 
 struct TextLine {
   int fileLine = 0;
   std::string bytes;         // without the CR that ends it
-  std::vector<int> columns;  // the file column of each byte: characters in the source form, bytes in raw
-};
-
-struct Colours {
-  uint8_t normal = 0;
-  uint8_t highlight = 0;
-  uint8_t status = 0;
+  std::vector<int> columns;  // the file column of each byte, in characters
+  std::vector<size_t> tabs;  // the bytes that are tabs typed as such, in order: ExpandTabs widens them
+  bool tabsWidened = false;
 };
 
 struct Document {
   bool hasHeader = false;
   std::vector<TextLine> lines;  // the header line first when there is one
-  std::optional<Colours> colours;
+  std::optional<ColourSet> colours;
+  bool finalCr = true;  // false: the last line goes without its CR, as in a block that lacks it
 };
+
+enum class Severity : uint8_t { Error, Warning, Note };
 
 struct Diagnostic {
   int line = 0;
   int column = 0;  // 0: the message names the line only
-  bool warning = false;
+  Severity severity = Severity::Error;
   std::string message;
 };
 
-// The block's text: every line followed by its CR.
+// What is said about one document. A file that is errors from end to end must cost no more
+// than a few, so only the first kShown are kept: errors before anything else, then in the
+// order of the file.
+class Diagnostics {
+ public:
+  static constexpr size_t kShown = 20;
+
+  void Add(Diagnostic diagnostic);
+  bool HasErrors() const { return errors_ > 0; }
+  size_t Count() const { return count_; }
+  // The kept ones in the order of the file.
+  std::vector<Diagnostic> Shown() const;
+
+ private:
+  struct Kept {
+    Diagnostic diagnostic;
+    size_t order = 0;
+  };
+  std::vector<Kept> kept_;
+  size_t count_ = 0;
+  size_t errors_ = 0;
+};
+
+// The block's text: every line followed by its CR (but the last, without finalCr).
 std::string TextOf(const Document& doc);
 
-// The shown width of a document line: a tab 8, attribute codes 0, a link mark and the digits
-// directly behind it 0, every other byte 1. Sets firstOver to the index of the byte that first
-// reaches past column 80 (or -1).
-int ShownWidth(const std::string& line, int& firstOver);
+// The columns a document line takes on the screen. Sets firstOver to the index of the byte that
+// first reaches past the last column (or -1).
+int LineWidth(std::string_view line, int& firstOver);
+
+// Turns each typed tab into blanks up to the next tab stop (a multiple of the tab width, plus
+// one), counting the columns as the screen shows them: the title row from its first column, a
+// document line without its codes and links. An editor lines up tabbed columns so; the screen
+// shows a tab byte as a fixed run of blanks wherever it stands.
+void ExpandTabs(Document& doc);
 
 // The rules of a block that every document must keep, whichever form it came in: its size,
 // the number of lines, their width, the marker, and the warnings about the title and links.
 // withColumns says whether width errors name the column.
 void CheckDocument(const Document& doc, size_t capacity, const std::string& programName, bool withColumns,
-                   std::vector<Diagnostic>& diagnostics);
+                   Diagnostics& diagnostics);
 
-// Raw form: the bytes as they are; CR LF and LF become CR, and a missing final CR is added.
-Document ReadRaw(const std::string& bytes);
+// What both forms say about a character typed as a code page 437 glyph.
+std::string NotInCodePage(char32_t c);
+// A glyph whose byte ends a line (what says how), which no line can hold.
+std::string LineEndGlyph(uint8_t b, std::string_view what);
+// A byte whose glyph the screen does not show in a document line (an attribute code, the link
+// mark, the tab), given as that glyph; empty for any other byte. actsAs says what it does.
+std::string HiddenGlyph(uint8_t b, std::string_view actsAs);
 
 }  // namespace textshow::pack

@@ -1,15 +1,16 @@
-// Finding, reading and rewriting the document block inside a program file, and writing files
-// so that no partial output is ever left behind.
+// Finding, reading and rewriting the document block inside a program file.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "document/colour_schemes.h"
+
 namespace textshow::pack {
+
+// The largest TextCapacity a block can have: StoredLength, the text's length + 1, is 16 bits.
+inline constexpr size_t kLargestCapacity = 65534;
 
 struct BlockLocation {
   size_t offset = 0;    // of StoredLength, the block's first byte
@@ -22,9 +23,7 @@ std::string LocateBlock(std::string_view file, BlockLocation& where);
 
 struct BlockContents {
   std::string text;  // the stored text, limited to the capacity
-  uint8_t status = 0;
-  uint8_t normal = 0;
-  uint8_t highlight = 0;
+  ColourSet colours;
 };
 
 BlockContents ReadBlock(std::string_view file, const BlockLocation& where);
@@ -34,11 +33,5 @@ std::string WithBlock(std::string_view file, const BlockLocation& where, const B
 
 // Counts the occurrences of the block marker in bytes.
 size_t CountMarkers(std::string_view bytes);
-
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
-
-// Writes a temporary file beside path, syncs it and renames it over path. On any failure the
-// temporary file is removed and path is left as it was. mode is masked with the umask.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode, std::string& error);
 
 }  // namespace textshow::pack

@@ -5,15 +5,20 @@
 #include <optional>
 #include <string_view>
 
-#include "document/text_format.h"
-#include "pack/cp437.h"
 #include "document/colour_schemes.h"
+#include "document/cp437.h"
+#include "document/text_format.h"
+#include "pack/hex.h"
+#include "pack/utf8.h"
 
 namespace textshow::pack {
 namespace {
 
 constexpr std::string_view kHeaderDirective = "#!textshow";
 constexpr std::string_view kColourDirective = "#!colours";
+// The text's last line goes without its CR: so a block that lacks it, or has no text at all,
+// comes back from its extracted source as it was.
+constexpr std::string_view kNoFinalCrDirective = "#!no-final-cr";
 
 struct SourceLine {
   int number = 0;
@@ -27,18 +32,31 @@ struct Piece {
   uint8_t byte = 0;
   std::string target;  // of a link: a line name or a line number
   int column = 0;
+  bool typedTab = false;
 };
 
-std::string HexByte(uint8_t b) {
-  const char* digits = "0123456789ABCDEF";
-  return std::string{digits[b >> 4], digits[b & 15]};
+// The markup of each attribute code.
+struct CodeTag {
+  uint8_t code;
+  std::string_view tag;
+};
+constexpr CodeTag kCodeTags[] = {{kUnderlineOn, "u"}, {kUnderlineOff, "/u"}, {kBoldOn, "b"},
+                                 {kBoldOff, "/b"},    {kItalicOn, "i"},      {kItalicOff, "/i"}};
+
+std::optional<uint8_t> CodeOfTag(std::string_view tag) {
+  for (const CodeTag& t : kCodeTags)
+    if (t.tag == tag) return t.code;
+  return {};
 }
 
-std::string CodePointName(char32_t c) {
-  std::string hex;
-  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) hex += "0123456789ABCDEF"[(c >> shift) & 15];
-  return "U+" + hex;
+// AttrCodes(code) must hold.
+std::string TagOfCode(uint8_t code) {
+  for (const CodeTag& t : kCodeTags)
+    if (t.code == code) return "{" + std::string(t.tag) + "}";
+  return {};
 }
+
+std::string SchemeRange() { return "0 to " + std::to_string(kLastColourScheme); }
 
 std::string Narrow(const std::u32string& s) {
   std::string out;
@@ -60,19 +78,8 @@ bool AllDigits(const std::string& s) {
   return true;
 }
 
-std::optional<uint8_t> ParseHexByte(std::string_view s) {
-  if (s.empty() || s.size() > 2) return {};
-  unsigned value = 0;
-  for (char c : s) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) return {};
-    value = value * 16 + static_cast<unsigned>(d);
-  }
-  return static_cast<uint8_t>(value);
-}
-
 // Splits the file into lines and decodes UTF-8; a broken sequence is told with its column.
-std::vector<SourceLine> DecodeLines(const std::string& bytes, std::vector<Diagnostic>& out) {
+std::vector<SourceLine> DecodeLines(const std::string& bytes, Diagnostics& out) {
   std::vector<SourceLine> lines;
   size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 1;
@@ -83,25 +90,16 @@ std::vector<SourceLine> DecodeLines(const std::string& bytes, std::vector<Diagno
     if (stop > at && bytes[stop - 1] == '\r') --stop;
     SourceLine line;
     line.number = number++;
+    const std::string_view text = std::string_view(bytes).substr(0, stop);
     for (size_t i = at; i < stop;) {
-      const uint8_t lead = static_cast<uint8_t>(bytes[i]);
-      const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-      char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-      bool good = length != 0 && i + length <= stop;
-      for (size_t k = 1; good && k < length; ++k) {
-        const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
-        good = (next & 0xC0) == 0x80;
-        c = (c << 6) | (next & 0x3F);
-      }
-      constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (good && (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) good = false;
-      if (!good) {
-        out.push_back({line.number, static_cast<int>(line.chars.size()) + 1, false, "this is not valid UTF-8"});
+      const Utf8Char c = DecodeUtf8(text, i);
+      if (c.length == 0) {
+        out.Add({line.number, static_cast<int>(line.chars.size()) + 1, Severity::Error, "this is not valid UTF-8"});
         line.readable = false;
         break;
       }
-      line.chars += c;
-      i += length;
+      line.chars += c.codePoint;
+      i += c.length;
     }
     lines.push_back(std::move(line));
     at = end + 1;
@@ -111,7 +109,7 @@ std::vector<SourceLine> DecodeLines(const std::string& bytes, std::vector<Diagno
 
 class Reader {
  public:
-  explicit Reader(std::vector<Diagnostic>& out) : out_(out) {}
+  explicit Reader(Diagnostics& out) : out_(out) {}
 
   Document Read(const std::string& bytes) {
     std::vector<SourceLine> lines = DecodeLines(bytes, out_);
@@ -147,6 +145,7 @@ class Reader {
       for (size_t i = 0; i < row.size(); ++i) {
         const Piece& piece = row[i];
         if (piece.kind == Piece::kByte) {
+          if (piece.typedTab) line.tabs.push_back(line.bytes.size());
           line.bytes += static_cast<char>(piece.byte);
           line.columns.push_back(piece.column);
           continue;
@@ -178,8 +177,12 @@ class Reader {
   }
 
  private:
-  void Error(int line, int column, std::string message) { out_.push_back({line, column, false, std::move(message)}); }
-  void Warning(int line, int column, std::string message) { out_.push_back({line, column, true, std::move(message)}); }
+  void Error(int line, int column, std::string message) {
+    out_.Add({line, column, Severity::Error, std::move(message)});
+  }
+  void Warning(int line, int column, std::string message) {
+    out_.Add({line, column, Severity::Warning, std::move(message)});
+  }
 
   void Directive(const SourceLine& line, std::optional<TextLine>& header) {
     const std::u32string& s = line.chars;
@@ -192,7 +195,7 @@ class Reader {
     if (startsWith(kHeaderDirective)) {
       if (header) return Error(line.number, 1, "a second header directive; a document has one header line");
       const size_t flagAt = kHeaderDirective.size() + 1;
-      if (s.size() <= flagAt || !(s[flagAt] == U'#' || s[flagAt] == U'f' || s[flagAt] == U'p'))
+      if (s.size() <= flagAt || s[flagAt] > 0x7F || !HeaderFlags(static_cast<uint8_t>(s[flagAt])))
         return Error(line.number, static_cast<int>(flagAt) + 1,
                      "the header directive needs a flag: # (no printing), f (printer or file) or p (printer only)");
       if (s.size() > flagAt + 1 && s[flagAt + 1] != U' ')
@@ -219,31 +222,39 @@ class Reader {
       }
       if (words.size() == 2 && words[0].first == "scheme") {
         const std::string& n = words[1].first;
-        if (!AllDigits(n) || n.size() > 2 || std::stoi(n) > 18)
-          return Error(line.number, words[1].second, "a colour scheme is a number from 0 to 18");
-        const ColourSet& scheme = ColourSchemes[static_cast<size_t>(std::stoi(n))];
-        doc_.colours = Colours{scheme.normal, scheme.highlight, scheme.status};
+        if (!AllDigits(n) || n.size() > 2 || std::stoi(n) > kLastColourScheme)
+          return Error(line.number, words[1].second, "a colour scheme is a number from " + SchemeRange());
+        doc_.colours = ColourSchemes[static_cast<size_t>(std::stoi(n))];
         return;
       }
       if (words.size() != 3)
         return Error(line.number, 1,
                      "the colours directive takes three hex bytes, normal, highlight and status "
-                     "(\"#!colours 07 0E 70\"), or \"scheme N\" with N from 0 to 18");
+                     "(\"#!colours 07 0E 70\"), or \"scheme N\" with N from " +
+                         SchemeRange());
       uint8_t value[3];
       for (size_t k = 0; k < 3; ++k) {
         const std::optional<uint8_t> b = ParseHexByte(words[k].first);
         if (!b) return Error(line.number, words[k].second, "\"" + words[k].first + "\" is not a hex byte (00 to FF)");
         value[k] = *b;
       }
-      doc_.colours = Colours{value[0], value[1], value[2]};
+      doc_.colours = ColourSet{value[0], value[1], value[2]};
+      return;
+    }
+    if (startsWith(kNoFinalCrDirective)) {
+      if (!doc_.finalCr) return Error(line.number, 1, "a second no-final-cr directive");
+      if (s.size() > kNoFinalCrDirective.size())
+        return Error(line.number, static_cast<int>(kNoFinalCrDirective.size()) + 1,
+                     "the no-final-cr directive takes nothing after it");
+      doc_.finalCr = false;
       return;
     }
     size_t end = 0;
     while (end < s.size() && s[end] != U' ') ++end;
     Error(line.number, 1,
           "unknown directive \"" + Narrow(s.substr(0, end)) +
-              "\"; the directives are #!textshow and #!colours (a first document line that begins with "
-              "\"#!\" is written {x23}!)");
+              "\"; the directives are #!textshow, #!colours and #!no-final-cr (a first document line that "
+              "begins with \"#!\" is written {x23}!)");
   }
 
   // A character typed as itself, as its byte; told when it has none.
@@ -256,18 +267,12 @@ class Reader {
       const uint8_t b = static_cast<uint8_t>(c);
       return Error(line.number, column,
                    "the control character " + CodePointName(c) + " cannot stand as itself; write {x" + HexByte(b) +
-                       "}" + (b != 0 ? " or its glyph " + GlyphOf(b) : std::string())),
+                       "}" + (b != 0 ? " or its glyph " + std::string(Utf8Glyph(b)) : std::string())),
              std::nullopt;
     }
     const int b = ByteForCodePoint(c);
-    if (b < 0) {
-      std::string shown;
-      AppendUtf8(shown, c);
-      return Error(line.number, column, CodePointName(c) + " \"" + shown + "\" is not in code page 437"), std::nullopt;
-    }
-    if (b == kCR)
-      return Error(line.number, column, GlyphOf(kCR) + " is byte 0Dh, the line end, and cannot stand inside a line"),
-             std::nullopt;
+    if (b < 0) return Error(line.number, column, NotInCodePage(c)), std::nullopt;
+    if (b == kCR) return Error(line.number, column, LineEndGlyph(kCR, "the line end")), std::nullopt;
     return static_cast<uint8_t>(b);
   }
 
@@ -304,11 +309,11 @@ class Reader {
         }
       } else {
         b = Character(line, i);
-        if (b == kTab && s[i] != U'\t')
-          Warning(line.number, column, "\xE2\x97\x8B is byte 09h, a tab: it shows as 8 blanks");
+        if (b == kTab && s[i] != U'\t') Warning(line.number, column, HiddenGlyph(kTab, {}));
         ++i;
       }
       if (b) {
+        if (s[column - 1] == U'\t') title.tabs.push_back(title.bytes.size());
         title.bytes += static_cast<char>(*b);
         title.columns.push_back(column);
       }
@@ -341,7 +346,7 @@ class Reader {
       const std::optional<uint8_t> b = Character(line, i);
       if (b) {
         if (s[i] != U'\t') GlyphWarning(*b, line.number, column);
-        pieces.push_back({Piece::kByte, *b, {}, column});
+        pieces.push_back({Piece::kByte, *b, {}, column, s[i] == U'\t'});
       }
       ++i;
     }
@@ -350,24 +355,13 @@ class Reader {
 
   // A code typed as its glyph does not show as that glyph in a document line.
   void GlyphWarning(uint8_t b, int line, int column) {
-    static const std::map<uint8_t, std::string> kAsMarkup = {{3, "{u}"},  {4, "{/u}"}, {6, "{b}"},
-                                                             {5, "{/b}"}, {16, "{i}"}, {17, "{/i}"}};
-    const std::string glyph = GlyphOf(b);
-    if (AttrCodes(b))
-      Warning(line, column,
-              glyph + " is byte " + HexByte(b) + "h, an attribute code, which the screen does not show; it acts as " +
-                  kAsMarkup.at(b));
-    else if (b == LinkMark)
-      Warning(line, column, glyph + " is byte 0Fh, the link mark, which the screen does not show; it acts as {>}");
-    else if (b == kTab)
-      Warning(line, column, glyph + " is byte 09h, a tab: it shows as 8 blanks");
+    const std::string message = HiddenGlyph(b, AttrCodes(b) ? TagOfCode(b) : "{>}");
+    if (!message.empty()) Warning(line, column, message);
   }
 
   void Tag(const std::string& inner, int line, int column, int lineNumber, std::vector<Piece>& pieces) {
-    static const std::map<std::string, uint8_t> kCodes = {{"u", 3},  {"/u", 4}, {"b", 6},
-                                                          {"/b", 5}, {"i", 16}, {"/i", 17}};
-    if (const auto code = kCodes.find(inner); code != kCodes.end()) {
-      pieces.push_back({Piece::kByte, code->second, {}, column});
+    if (const std::optional<uint8_t> code = CodeOfTag(inner)) {
+      pieces.push_back({Piece::kByte, *code, {}, column});
     } else if (inner.size() == 3 && inner[0] == 'x') {
       if (const std::optional<uint8_t> b = ByteValue(line, column, inner)) pieces.push_back({Piece::kByte, *b, {}, column});
     } else if (inner == ">") {
@@ -410,7 +404,7 @@ class Reader {
     return link.target;
   }
 
-  std::vector<Diagnostic>& out_;
+  Diagnostics& out_;
   Document doc_;
   std::map<std::string, std::pair<int, int>> names_;  // name: document line, file line
 };
@@ -421,8 +415,9 @@ std::string EncodeTitle(std::string_view title) {
     const uint8_t b = static_cast<uint8_t>(ch);
     if (b == '{') out += "{{";
     else if (b == 0) out += "{x00}";
-    else if (b == kTab) out += '\t';
-    else out += GlyphOf(b);
+    else if (b == kTab) out += "{x09}";  // a typed tab would be widened
+    else
+      out += Utf8Glyph(b);
   }
   return out;
 }
@@ -431,16 +426,14 @@ std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
   std::string out;
   for (size_t i = 0; i < line.size(); ++i) {
     const uint8_t b = static_cast<uint8_t>(line[i]);
+    if (AttrCodes(b)) {
+      out += TagOfCode(b);
+      continue;
+    }
     switch (b) {
-      case 3: out += "{u}"; continue;
-      case 4: out += "{/u}"; continue;
-      case 6: out += "{b}"; continue;
-      case 5: out += "{/b}"; continue;
-      case 16: out += "{i}"; continue;
-      case 17: out += "{/i}"; continue;
       case 0: out += "{x00}"; continue;
       case '{': out += "{{"; continue;
-      case kTab: out += '\t'; continue;
+      case kTab: out += "{x09}"; continue;  // a typed tab would be widened
       default: break;
     }
     if (b == LinkMark) {
@@ -461,18 +454,18 @@ std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
       out += "{x23}";  // would be read as a directive
       continue;
     }
-    out += GlyphOf(b);
+    out += Utf8Glyph(b);
   }
   return out;
 }
 
 }  // namespace
 
-Document ReadSource(const std::string& bytes, std::vector<Diagnostic>& diagnostics) {
+Document ReadSource(const std::string& bytes, Diagnostics& diagnostics) {
   return Reader(diagnostics).Read(bytes);
 }
 
-std::string WriteSource(const std::string& text, const Colours& colours) {
+std::string WriteSource(const std::string& text, const ColourSet& colours) {
   std::string out;
   size_t pos = 0;
   if (!text.empty() && HeaderFlags(static_cast<uint8_t>(text[0]))) {
@@ -485,6 +478,7 @@ std::string WriteSource(const std::string& text, const Colours& colours) {
   }
   out += std::string(kColourDirective) + " " + HexByte(colours.normal) + " " + HexByte(colours.highlight) + " " +
          HexByte(colours.status) + "\n";
+  if (text.empty() || text.back() != static_cast<char>(kCR)) out += std::string(kNoFinalCrDirective) + "\n";
 
   std::vector<std::string_view> lines;
   while (pos < text.size()) {

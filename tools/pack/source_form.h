@@ -2,6 +2,7 @@
 //
 //   #!textshow f Title     header line: flag # (no output), f (file or printer), p (printer)
 //   #!colours 4C 40 3B     normal, highlight, status colours (or: #!colours scheme 5)
+//   #!no-final-cr          the last line goes without its CR
 //   {b}..{/b} {u}..{/u} {i}..{/i}   bold, underline, italic (each tag is one code, unpaired is fine)
 //   {@name}                names the line it stands in
 //   {>name} {>120}         a link: the mark and the line number; {>} a mark alone
@@ -17,10 +18,10 @@
 namespace textshow::pack {
 
 // Reads a source; any error found goes to diagnostics (the document is then not to be packed).
-Document ReadSource(const std::string& bytes, std::vector<Diagnostic>& diagnostics);
+Document ReadSource(const std::string& bytes, Diagnostics& diagnostics);
 
 // Writes a block's text and colours in the source form, such that ReadSource gives the same
 // text back byte for byte.
-std::string WriteSource(const std::string& text, const Colours& colours);
+std::string WriteSource(const std::string& text, const ColourSet& colours);
 
 }  // namespace textshow::pack
