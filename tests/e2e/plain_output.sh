@@ -12,7 +12,7 @@ cd "$work"
 text=$'Tea \x06green\x05\t1.50\r1\x0f3 next \xC9\xCD\xBB\r\xB2'
 for flag in f p '#'; do
   printf '%s' "${flag}Prices"$'\r'"$text" >"doc-$flag"
-  "$pack" --cp437 "doc-$flag" "prog-$flag" 2>/dev/null || "$pack" "doc-$flag" "prog-$flag" || fail "cannot pack the $flag document"
+  "$pack" --cp437 --keep-tabs "doc-$flag" "prog-$flag" || fail "cannot pack the $flag document"
 done
 
 expected=$'Tea green        1.50\n1 next ╔═╗\n▓\n'

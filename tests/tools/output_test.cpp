@@ -228,7 +228,8 @@ Traced RunKilledAt(const std::string& dir, int killAt) {
     ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
     if (!started || info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
     ++t.calls;
-    if (t.programWrite == 0 && info.entry.nr == SYS_write && info.entry.args[2] > 1000000) t.programWrite = t.calls;
+    // The program is some hundred kilobytes; nothing else the tool writes comes near.
+    if (t.programWrite == 0 && info.entry.nr == SYS_write && info.entry.args[2] > 100000) t.programWrite = t.calls;
     if (t.calls == killAt) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
