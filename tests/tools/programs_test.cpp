@@ -30,6 +30,14 @@ TEST_F(Programs, BothCarryTheManual) {
     const Block b = BlockOf(ReadFile(Built(name)), capacity);
     EXPECT_TRUE(b.text == fresh.text) << name << " does not carry the manual as docs/manual.tsrc is now";
     EXPECT_EQ(b.padding, std::string(capacity - b.text.size(), ' ')) << name;
+    // The manual's own colours, scheme 11: white and yellow on blue, black on grey.
+    EXPECT_EQ(b.status, 0x70u) << name;
+    EXPECT_EQ(b.normal, 0x1Fu) << name;
+    EXPECT_EQ(b.highlight, 0x1Eu) << name;
+  }
+  // The bare programs keep the colours their block was built with.
+  for (const auto& [name, capacity] : {std::pair{"textshow-bare", 20000u}, {"textshow-10k-bare", 10000u}}) {
+    const Block b = BlockOf(ReadFile(Built(name)), capacity);
     EXPECT_EQ(b.status, 0x3Bu) << name;
     EXPECT_EQ(b.normal, 0x4Cu) << name;
     EXPECT_EQ(b.highlight, 0x40u) << name;
