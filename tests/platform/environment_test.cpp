@@ -92,7 +92,7 @@ TEST(TerminalEnvironment, TerminalFamiliesFromTheEnvironment) {
       {"foot", term("foot"), true, true},
   };
   for (const Case& c : cases) {
-    const TerminalCapabilities caps = ChooseCapabilities(c.env);
+    const TerminalCapabilities caps = ChooseCapabilities(c.env, TerminfoEntry{});
     EXPECT_EQ(caps.cursorShapes, c.cursorShapes) << c.name;
     EXPECT_EQ(caps.eraseInPen, c.eraseInPen) << c.name;
   }
@@ -102,12 +102,12 @@ TEST(TerminalEnvironment, ColourModeAndCharacterSetComeFromTheirVariables) {
   Environment env;
   env.term = "xterm-256color";
   env.lang = "en_US.UTF-8";
-  EXPECT_EQ(ChooseCapabilities(env).colourMode, ColourMode::Palette256);
-  EXPECT_TRUE(ChooseCapabilities(env).utf8);
+  EXPECT_EQ(ChooseCapabilities(env, TerminfoEntry{}).colourMode, ColourMode::Palette256);
+  EXPECT_TRUE(ChooseCapabilities(env, TerminfoEntry{}).utf8);
   env.noColor = "1";
   env.lcAll = "C";
-  EXPECT_EQ(ChooseCapabilities(env).colourMode, ColourMode::Mono);
-  EXPECT_FALSE(ChooseCapabilities(env).utf8);
+  EXPECT_EQ(ChooseCapabilities(env, TerminfoEntry{}).colourMode, ColourMode::Mono);
+  EXPECT_FALSE(ChooseCapabilities(env, TerminfoEntry{}).utf8);
 }
 
 TEST(TerminalGlyphs, EveryAsciiStandInIsOnePrintableColumn) {

@@ -123,8 +123,8 @@ TEST(RowScroll, FramesNotWrittenYetAddUpTheirMoves) {
   out.Restore();
 
   ASSERT_EQ(written.size(), 3u);
-  EXPECT_EQ(written[0].rfind("\x1b[?1049h", 0), 0u);
-  EXPECT_EQ(written[1].rfind("\x1b[2;24r\x1b[24H\n\n", 0), 0u);
+  EXPECT_EQ(written[0].rfind("\x1b[?1049;1007h", 0), 0u);
+  EXPECT_EQ(written[1].rfind("\x1b[2;24r\x1b[2S", 0), 0u);
   VtReplay vt;
   vt.Feed(written[0]);
   vt.Feed(written[1]);
