@@ -316,12 +316,20 @@ TEST(TerminalFrame, AllByteValuesReachTheTerminalOnlyAsGlyphs) {
 // A run of frames (scrolls of the text rows and of other spans, page changes, single cells,
 // attribute changes, the cursor, the blink switch) replayed incrementally must leave the terminal exactly as a fresh full
 // redraw of the last frame does: same glyphs, same renditions, same cursor.
+// On 80 x 24 and on a larger terminal as well, whose cells outside the screen must stay blank in
+// the default colours; on terminals that erase in the pen and on those that do not.
 TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
+  struct Size {
+    int columns, rows;
+  };
+  for (const Size size : {Size{80, 25}, Size{80, 24}, Size{100, 30}})
   for (bool erase : {false, true})
   for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::TrueColour}) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (erase ? " with erase" : ""));
+    SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (erase ? " with erase " : " ") + std::to_string(size.columns) +
+                 "x" + std::to_string(size.rows));
     FrameWriter w(Caps(mode, true, erase));
-    VtReplay vt;
+    w.SetTerminalSize(size.columns, size.rows);
+    VtReplay vt(size.columns, size.rows, erase);
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
       seed = seed * 1103515245 + 12345;
@@ -360,20 +368,82 @@ TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
       ASSERT_TRUE(vt.faults().empty()) << "step " << step << ": " << vt.faults().front();
     }
     FrameWriter fresh(Caps(mode));
-    VtReplay full;
+    fresh.SetTerminalSize(size.columns, size.rows);
+    VtReplay full(size.columns, size.rows);
     full.Feed(fresh.Render(f));
-    for (int row = 1; row <= 25; ++row) {
-      for (int column = 1; column <= 80; ++column) {
+    const int screenRows = size.rows == 24 ? 24 : 25;
+    for (int row = 1; row <= size.rows; ++row) {
+      for (int column = 1; column <= size.columns; ++column) {
         ASSERT_EQ(vt.At(column, row), full.At(column, row)) << column << "," << row;
+        if (column > 80 || row > screenRows) {
+          ASSERT_EQ(vt.At(column, row), test::VtCell{}) << column << "," << row;
+        }
       }
     }
     EXPECT_EQ(vt.cursorVisible(), f.CursorVisible());
     if (f.CursorVisible()) {
-      EXPECT_EQ(vt.cursorRow(), f.cursorRow);
+      EXPECT_EQ(vt.cursorRow(), std::max(f.cursorRow - (25 - screenRows), 1));
       EXPECT_EQ(vt.cursorColumn(), f.cursorColumn);
     }
     EXPECT_GT(vt.scrolls(), 0);
   }
+}
+
+// A page as the viewer shows one: the text rows in 1Fh with lines of differing length, the status
+// row in 70h.
+VideoFrame ViewerPage(int firstLine) {
+  VideoFrame f = Blank(0x1F);
+  Put(f, 1, 1, std::string(80, ' '), 0x70);
+  Put(f, 1, 1, "title", 0x70);
+  for (int row = 2; row <= 24; ++row) {
+    const int line = firstLine + row - 2;
+    Put(f, 1, row, "line " + std::to_string(line) + " " + std::string(static_cast<size_t>(20 + line % 40), static_cast<char>('a' + line % 26)), 0x1F);
+  }
+  Put(f, 1, 25, std::string(80, ' '), 0x70);
+  Put(f, 1, 25, " More..   keys" + std::string(60, ' ') + std::to_string(firstLine + 22), 0x70);
+  return f;
+}
+
+int Count(const std::string& bytes, std::string_view what) {
+  int n = 0;
+  for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(TerminalFrame, ViewerStepsCostTheirChangeAndLittleMore) {
+  FrameWriter w(Caps(ColourMode::Ansi16, true, true));
+  VtReplay vt;
+  // The first frame: cleared in the text's pen, so that no row tail needs an erase.
+  const std::string first(w.Render(ViewerPage(1)));
+  vt.Feed(first);
+  EXPECT_EQ(first.rfind("\x1b[?2026h\x1b[?25l\x1b[0;97;44m\x1b[r\x1b[2J", 0), 0u);
+  EXPECT_EQ(Count(first, "\x1b[K"), 2) << "the title and status rows' tails only";
+  ExpectShows(vt, ViewerPage(1));
+
+  // A line down: the status row first in the pen it ended with, then the scroll in the text's
+  // pen, which leaves the new row's tail blank: one colour change.
+  const std::string down(w.Render(Moved(ViewerPage(2), RowScroll::Kind::Up)));
+  vt.Feed(down);
+  EXPECT_EQ(down, "\b4\x1b[97;44m\x1b[2;24r\x1b[24H\nline 24 " + std::string(44, 'y'));
+  ExpectShows(vt, ViewerPage(2));
+
+  // A page down keeps one line, which moves from row 24 to row 2 instead of being drawn again.
+  const std::string page(w.Render(ViewerPage(24)));
+  vt.Feed(page);
+  EXPECT_NE(page.find("\x1b[22S"), std::string::npos);
+  EXPECT_EQ(page.find("line 24 "), std::string::npos);
+  EXPECT_EQ(Count(page, "\x1b[K"), 0) << "the rows that came in are blank in the text's pen";
+  ExpectShows(vt, ViewerPage(24));
+
+  // A prompt and its field over the status row: the field's blanks share the prompt's background
+  // and are erased without a colour of their own.
+  VideoFrame prompt = ViewerPage(24);
+  Put(prompt, 1, 25, "Find: ", 0x1E);
+  Put(prompt, 7, 25, std::string(28, ' '), 0x1F);
+  const std::string find(w.Render(prompt));
+  vt.Feed(find);
+  EXPECT_EQ(find, "\r\x1b[93;44mFind:\x1b[29X");
+  ExpectShows(vt, prompt);
 }
 
 TEST(TerminalFrame, ABlankRowTailInOnePenIsOneErase) {
