@@ -608,8 +608,11 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   Shown best;
   int bestBuffer = -1;
   size_t bestLength = 0;
+  // The order of the rows matters only where there are rows to order.
+  const bool fewRows = !shown_.invalid && std::popcount(ChangedRows()) <= 1;
   for (int withScroll = canScroll ? 1 : 0; withScroll >= 0; --withScroll) {
     for (bool chain : {false, true}) {
+      if (chain && withScroll == 0 && fewRows) continue;
       const int buffer = bestBuffer == 0 ? 1 : 0;
       out_ = buffers_[buffer].data();
       shown_ = start;
