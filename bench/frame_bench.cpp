@@ -45,12 +45,20 @@ struct Setup {
   bool erase;
 };
 
+std::unique_ptr<FrameWriter> Writer(Setup setup) {
+  TerminalCapabilities caps;
+  caps.colourMode = setup.mode;
+  caps.utf8 = true;
+  caps.eraseInPen = setup.erase;
+  return std::make_unique<FrameWriter>(caps);
+}
+
 void Report(benchmark::State& state, size_t bytes) {
   state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 
 void FullFirstPage(benchmark::State& state, Setup setup) {
-  auto w = std::make_unique<FrameWriter>(setup.mode, true, true, setup.erase);
+  auto w = Writer(setup);
   const VideoFrame page = Page(1);
   size_t bytes = 0;
   for (auto _ : state) {
@@ -62,7 +70,7 @@ void FullFirstPage(benchmark::State& state, Setup setup) {
 
 // Alternates between two frames, so that every iteration writes the difference.
 void Alternate(benchmark::State& state, Setup setup, const VideoFrame& a, const VideoFrame& b) {
-  auto w = std::make_unique<FrameWriter>(setup.mode, true, true, setup.erase);
+  auto w = Writer(setup);
   w->Render(a);
   size_t bytes = 0;
   bool toB = true;

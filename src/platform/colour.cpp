@@ -24,6 +24,15 @@ constexpr Rgb kVga[16] = {
 // The nearest colours of the xterm 256-colour cube and grey ramp to the VGA palette.
 constexpr uint8_t kVga256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
 
+// Whether the background is lighter than the foreground, by the VGA palette's luminance.
+bool DarkOnLight(uint8_t attribute) {
+  const auto luminance = [](uint8_t colour) {
+    const Rgb& c = kVga[colour & 0x0F];
+    return 299 * c.r + 587 * c.g + 114 * c.b;
+  };
+  return luminance(attribute >> 4) > luminance(attribute & 0x0F);
+}
+
 bool NonEmpty(const char* s) { return s != nullptr && s[0] != '\0'; }
 
 class Params {
@@ -120,32 +129,47 @@ ColourMode ChooseColourMode(const char* textshowColors, const char* noColor, con
   return ColourMode::Ansi16;
 }
 
-Pen PenFor(uint8_t attribute, bool blinkEnabled, ColourMode mode, bool* hidden) {
+Pen PenFor(uint8_t attribute, bool blinkEnabled, ColourMode mode, const TextColours& colours, bool* hidden) {
   Pen pen;
   *hidden = false;
   const uint8_t fg = attribute & 0x0F;
-  const uint8_t bg = (attribute >> 4) & 0x07;
   const bool bit7 = (attribute & 0x80) != 0;
   if (mode != ColourMode::Mono) {
     pen.fg = fg;
-    pen.bg = static_cast<uint8_t>(bg | (bit7 && !blinkEnabled ? 8 : 0));
+    pen.bg = static_cast<uint8_t>(((attribute >> 4) & 0x07) | (bit7 && !blinkEnabled ? 8 : 0));
     pen.blink = bit7 && blinkEnabled;
     return pen;
   }
-  // As a monochrome adapter shows it; bit 7 always blinks there.
-  if ((attribute & 0x77) == 0x00) {
-    *hidden = true;
+  // Without colour bit 7 is the background's light half: a blinking bar would tell nothing more.
+  const uint8_t bg = attribute >> 4;
+  *hidden = fg == bg;
+  if (attribute == colours.text) return pen;
+  if (attribute == colours.status) {
+    pen.reverse = true;
     return pen;
   }
-  pen.bold = (attribute & 0x08) != 0;
-  pen.blink = bit7;
-  if (fg == 0 && bg == 7) {
-    pen.reverse = true;
-  } else if ((fg & 7) == 1 && bg == 0) {
-    pen.underline = true;
-  }
+  pen.bold = true;
+  if (bg == colours.text >> 4) return pen;
+  pen.reverse = bg == colours.status >> 4 || DarkOnLight(attribute) != DarkOnLight(colours.text);
   return pen;
 }
+
+namespace {
+
+// CSI, the parameters, m; a reset alone as CSI m.
+int Format(const char* text, const Params& p, bool resetAlone, char* out) {
+  if (resetAlone) {
+    std::memcpy(out, "\x1b[m", 3);
+    return 3;
+  }
+  out[0] = '\x1b';
+  out[1] = '[';
+  std::memcpy(out + 2, text + 2, p.Length());
+  out[p.Length() + 2] = 'm';
+  return p.Length() + 3;
+}
+
+}  // namespace
 
 int WriteSgrDelta(const Pen& from, const Pen& to, ColourMode mode, char* out) {
   if (from == to) return 0;
@@ -155,19 +179,15 @@ int WriteSgrDelta(const Pen& from, const Pen& to, ColourMode mode, char* out) {
   AddChanges(a, from, to, mode, false);
   Params b(reset + 2);
   AddChanges(b, from, to, mode, true);
-  const bool useReset = b.Length() < a.Length();
-  Params& p = useReset ? b : a;
-  char* text = useReset ? reset : changed;
-  if (useReset && b.Count() == 1) {
-    std::memcpy(out, "\x1b[m", 3);  // "0" alone
-    return 3;
-  }
-  text[0] = '\x1b';
-  text[1] = '[';
-  text[p.Length() + 2] = 'm';
-  const int n = p.Length() + 3;
-  std::memcpy(out, text, n);
-  return n;
+  if (b.Length() < a.Length()) return Format(reset, b, b.Count() == 1, out);
+  return Format(changed, a, false, out);
+}
+
+int WriteSgrFromUnknown(const Pen& to, ColourMode mode, char* out) {
+  char text[kMaxSgrBytes];
+  Params p(text + 2);
+  AddChanges(p, Pen{}, to, mode, true);
+  return Format(text, p, p.Count() == 1, out);
 }
 
 }  // namespace textshow

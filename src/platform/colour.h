@@ -28,12 +28,27 @@ struct Pen {
   bool operator==(const Pen&) const = default;
 };
 
-// The pen of an attribute. hidden: the cell shows as a blank (monochrome 00h, 08h, 80h, 88h).
-Pen PenFor(uint8_t attribute, bool blinkEnabled, ColourMode mode, bool* hidden);
+// The attributes that the renditions without colour are chosen against: the document's text and
+// its title and status rows.
+struct TextColours {
+  uint8_t text = 0x07;
+  uint8_t status = 0x70;
+
+  bool operator==(const TextColours&) const = default;
+};
+
+// The pen of an attribute. In colour the colours themselves; without colour a rendition that
+// tells apart what the colours would: the text plain, the status rows in reverse video, and
+// everything else bold, in reverse video too where it is dark on light against light-on-dark
+// text (or the other way round) or shares the status rows' background. hidden: the cell shows as
+// a blank (foreground and background the same colour, without colour).
+Pen PenFor(uint8_t attribute, bool blinkEnabled, ColourMode mode, const TextColours& colours, bool* hidden);
 
 // Writes the SGR sequence that turns pen `from` into pen `to` at `out` (nothing when they are
 // equal) and returns the number of bytes written; at most kMaxSgrBytes.
 inline constexpr int kMaxSgrBytes = 64;
 int WriteSgrDelta(const Pen& from, const Pen& to, ColourMode mode, char* out);
+// The same from a pen the terminal may hold anything in: a reset first.
+int WriteSgrFromUnknown(const Pen& to, ColourMode mode, char* out);
 
 }  // namespace textshow

@@ -1,5 +1,7 @@
 #include "platform/frame.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "document/cp437.h"
@@ -9,7 +11,20 @@
 namespace textshow {
 namespace {
 
+// A cell's key: its glyph (bits 0-7), its look (8-17) and the pen it is written in (18-27). The
+// terminal's copy holds glyph and look only: cells that look the same are the same.
+constexpr uint32_t kSeenMask = 0x3FFFF;
+constexpr uint32_t Seen(uint32_t key) { return key & kSeenMask; }
+constexpr uint8_t GlyphOf(uint32_t key) { return key & 0xFF; }
+constexpr uint16_t LookOf(uint32_t key) { return (key >> 8) & 0x3FF; }
+constexpr uint16_t PenOfKey(uint32_t key) { return static_cast<uint16_t>(key >> 18); }
+constexpr uint32_t Key(uint8_t glyph, uint16_t look, uint16_t pen) {
+  return glyph | uint32_t{look} << 8 | uint32_t{pen} << 18;
+}
+
 int Index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
+
+int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 }  // namespace
 
@@ -33,40 +48,81 @@ struct FrameWriter::Seq {
   }
 };
 
-FrameWriter::FrameWriter(ColourMode mode, bool utf8, bool cursorShapes, bool eraseInPen)
-    : mode_(mode), utf8_(utf8), cursorShapes_(cursorShapes), eraseInPen_(eraseInPen) {
+FrameWriter::FrameWriter(const TerminalCapabilities& caps)
+    : mode_(caps.colourMode),
+      utf8_(caps.utf8),
+      cursorShapes_(caps.cursorShapes),
+      eraseInPen_(caps.eraseInPen),
+      eraseChars_(caps.eraseChars),
+      scrollCommands_(caps.scrollCommands),
+      synchronized_(caps.synchronizedOutput) {
+  for (int b = 0; b < 256; ++b) {
+    const bool blank = utf8_ ? Utf8Glyph(static_cast<uint8_t>(b)) == " " : AsciiGlyph(static_cast<uint8_t>(b)) == ' ';
+    glyphOf_[b] = blank ? ' ' : static_cast<uint8_t>(b);
+  }
+  BuildPens();
+  back_.fill(kUnknownCell);
+  shown_.cells.fill(kUnknownCell);
+}
+
+uint16_t FrameWriter::Intern(const Pen& pen) {
+  for (int id = 0; id < penCount_; ++id) {
+    if (pens_[id] == pen) return static_cast<uint16_t>(id);
+  }
+  pens_[penCount_] = pen;
+  return static_cast<uint16_t>(penCount_++);
+}
+
+void FrameWriter::BuildPens() {
+  penCount_ = 0;
+  Intern(Pen{});  // kDefaultPen
   for (int blink = 0; blink < 2; ++blink) {
     for (int a = 0; a < 256; ++a) {
       bool hidden = false;
-      pens_[blink][a] = PenFor(static_cast<uint8_t>(a), blink != 0, mode, &hidden);
+      penOf_[blink][a] = Intern(PenFor(static_cast<uint8_t>(a), blink != 0, mode_, colours_, &hidden));
       hidden_[a] = hidden;
     }
   }
-  front_.fill(kUnknownCell);
-  back_.fill(kUnknownCell);
+  // A blank shows only its background, unless underline or reverse video mark it. An erase
+  // leaves the background alone (the default one where the terminal does not erase in the
+  // pen); reverse video is never erased in, as terminals differ in what it leaves.
+  for (int id = 0; id < penCount_; ++id) {
+    const Pen pen = pens_[id];
+    Pen background;
+    background.bg = pen.bg;
+    blankLook_[id] = pen.reverse || pen.underline ? static_cast<uint16_t>(id) : Intern(background);
+    eraseLook_[id] = pen.reverse ? kNoLook : eraseInPen_ ? Intern(background) : kDefaultPen;
+  }
+}
+
+void FrameWriter::SetTerminalSize(int columns, int rows) {
+  termColumns_ = columns;
+  termRows_ = rows;
+  skip_ = rows < kScreenRows ? 1 : 0;
+  Invalidate();
 }
 
 void FrameWriter::Invalidate() {
-  invalid_ = true;
-  cursorShown_ = -1;
-  shapeSent_ = false;
+  shown_.invalid = true;
+  shown_.pen = kUnknownPen;
+  shown_.cursorShown = -1;
+  shown_.shapeSent = false;
 }
 
 void FrameWriter::ComputeKeys(const VideoFrame& frame) {
-  // Bit 7 reads differently with blinking on and off; the key tells them apart.
-  const uint32_t blinkBit = frame.blinkEnabled ? 1u << 16 : 0;
+  const std::array<uint16_t, 256>& pens = penOf_[frame.blinkEnabled ? 1 : 0];
   const uint8_t* cells = frame.cells.data();
-  for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
-    const uint8_t ch = cells[2 * i];
+  for (int i = 0; i < kCells; ++i) {
     const uint8_t attr = cells[2 * i + 1];
-    const uint32_t blink = (attr & 0x80) ? blinkBit : 0;
-    back_[i] = (hidden_[attr] ? uint32_t{' '} : ch) | (uint32_t{attr} << 8) | blink;
+    const uint16_t pen = pens[attr];
+    const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
+    back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
   }
 }
 
 void FrameWriter::Put(std::string_view s) {
   if (s.empty()) return;  // an empty view may have no data pointer
-  std::memcpy(buffer_.data() + length_, s.data(), s.size());
+  std::memcpy(out_ + length_, s.data(), s.size());
   length_ += s.size();
 }
 
@@ -75,15 +131,23 @@ void FrameWriter::PutNumber(int n) {
   Put(std::string_view(d.digits, d.length));
 }
 
-void FrameWriter::SetPen(const Pen& pen) {
-  if (pen == pen_) return;
-  length_ += WriteSgrDelta(pen_, pen, mode_, buffer_.data() + length_);
-  pen_ = pen;
+// Whether the cell shows as it should when written in `pen`.
+bool FrameWriter::Fits(uint32_t key, uint16_t pen) const {
+  if (pen == kUnknownPen) return false;
+  return pen == PenOfKey(key) || (GlyphOf(key) == ' ' && blankLook_[pen] == LookOf(key));
+}
+
+void FrameWriter::SetPen(uint16_t pen) {
+  if (pen == shown_.pen) return;
+  char* at = out_ + length_;
+  length_ += shown_.pen == kUnknownPen ? WriteSgrFromUnknown(pens_[pen], mode_, at)
+                                       : WriteSgrDelta(pens_[shown_.pen], pens_[pen], mode_, at);
+  shown_.pen = pen;
 }
 
 void FrameWriter::PutCell(uint32_t key, int row, int column) {
-  SetPen(pens_[(key >> 16) & 1][(key >> 8) & 0xFF]);
-  const uint8_t ch = key & 0xFF;
+  if (!Fits(key, shown_.pen)) SetPen(PenOfKey(key));
+  const uint8_t ch = GlyphOf(key);
   if (!utf8_) {
     PutChar(AsciiGlyph(ch));
   } else if (ch >= 0x20 && ch < 0x7F) {
@@ -91,54 +155,79 @@ void FrameWriter::PutCell(uint32_t key, int row, int column) {
   } else {
     Put(Utf8Glyph(ch));
   }
-  front_[Index(row, column)] = key;
-  column_ = column == kScreenColumns ? 0 : column + 1;
+  shown_.cells[Index(row, column)] = Seen(key);
+  shown_.column = column == kScreenColumns ? 0 : column + 1;
+  ++drawn_;
 }
 
-// The bytes of the glyphs of cells [from, to) of a row when all of them stand unchanged in the
-// current pen (so that writing them again changes nothing), else -1.
+// The bytes of the glyphs of cells [from, to) of a row when all of them stand unchanged and
+// show the same in the current pen (so that writing them again changes nothing), else -1.
 int FrameWriter::RewriteBytes(int row, int from, int to) const {
   int bytes = 0;
   for (int c = from; c < to; ++c) {
     const uint32_t key = back_[Index(row, c)];
-    if (front_[Index(row, c)] != key || !(pens_[(key >> 16) & 1][(key >> 8) & 0xFF] == pen_)) return -1;
-    bytes += utf8_ ? static_cast<int>(Utf8Glyph(key & 0xFF).size()) : 1;
+    if (shown_.cells[Index(row, c)] != Seen(key) || !Fits(key, shown_.pen)) return -1;
+    bytes += utf8_ ? static_cast<int>(Utf8Glyph(GlyphOf(key)).size()) : 1;
   }
   return bytes;
 }
 
-// From the changed cell at (row, column) to the end of the row: when all of it is blank in one
-// attribute, one erase costs less than the blanks. Underline and reverse video would not show
-// on erased cells, so those pens are written out.
-bool FrameWriter::EraseTail(int row, int column) {
-  constexpr int kEraseBytes = 3;
+// From the changed blank at (row, column): the run of blanks of its look erased at once, when
+// that costs less than writing them. To the row's end that is EL where nothing lies right of the
+// screen, else ECH, which stops at the screen's last column. `next` is the column after it.
+bool FrameWriter::Erase(int row, int column, int& next) {
   const uint32_t key = back_[Index(row, column)];
-  if ((key & 0xFF) != ' ') return false;
-  const Pen& pen = pens_[(key >> 16) & 1][(key >> 8) & 0xFF];
-  if (pen.underline || pen.reverse) return false;
+  if (GlyphOf(key) != ' ') return false;
+  const uint16_t look = LookOf(key);
+  const uint16_t current = shown_.pen;
+  const bool currentErases = current != kUnknownPen && eraseLook_[current] == look;
+  if (!currentErases && eraseLook_[PenOfKey(key)] != look) return false;
+  int end = column;
+  int lastChanged = column;
   int changed = 0;
-  for (int c = column; c <= kScreenColumns; ++c) {
-    if (back_[Index(row, c)] != key) return false;
-    changed += front_[Index(row, c)] != key;
+  for (; end <= kScreenColumns; ++end) {
+    const uint32_t k = back_[Index(row, end)];
+    if (GlyphOf(k) != ' ' || LookOf(k) != look) break;
+    if (shown_.cells[Index(row, end)] != Seen(k)) {
+      ++changed;
+      lastChanged = end;
+    }
   }
-  if (changed <= kEraseBytes) return false;
+  const bool toEnd = end > kScreenColumns;
+  const bool useEl = toEnd && termColumns_ == kScreenColumns;
+  if (!useEl && !eraseChars_) return false;
+  const int count = toEnd ? kScreenColumns + 1 - column : lastChanged + 1 - column;
+  int cost = useEl ? 3 : 3 + (count > 1 ? Digits(count) : 0);
+  if (!toEnd) cost += 4;  // the move over the erased cells to the next change
+  // Blanks the current pen already shows right need no pen of their own; an erase might.
+  if (!currentErases && Fits(key, current)) cost += 8;
+  if (changed <= cost) return false;
   MoveTo(row, column);
-  SetPen(pen);
-  Put("\x1b[K");
-  std::fill(&front_[Index(row, column)], &front_[Index(row, kScreenColumns)] + 1, key);
+  if (!currentErases) SetPen(PenOfKey(key));
+  if (useEl) {
+    Put("\x1b[K");
+  } else {
+    Seq ech;
+    ech.Csi(count, 'X');
+    Put(std::string_view(ech.s, ech.n));
+  }
+  std::fill_n(&shown_.cells[Index(row, column)], count, Key(' ', look, 0));
+  drawn_ += count;
+  next = column + count;
   return true;
 }
 
 void FrameWriter::MoveTo(int row, int column) {
-  if (row == row_ && column == column_) return;
+  if (row == shown_.row && column == shown_.column) return;
   // A few unchanged cells in the current pen cost less to write again than a move over them:
   // from where the cursor stands in its row, or from the first column of another row.
   constexpr int kMaxRewrite = 4;
   const int moveBytes = PlanMove(row, column).n;
-  if (row == row_ && column_ != 0 && column > column_ && column - column_ <= kMaxRewrite) {
-    const int bytes = RewriteBytes(row, column_, column);
+  const int from = shown_.column;
+  if (row == shown_.row && from != 0 && column > from && column - from <= kMaxRewrite) {
+    const int bytes = RewriteBytes(row, from, column);
     if (bytes >= 0 && bytes < moveBytes) {
-      while (column_ < column) PutCell(back_[Index(row, column_)], row, column_);
+      while (shown_.column < column) PutCell(back_[Index(row, shown_.column)], row, shown_.column);
       return;
     }
   }
@@ -146,7 +235,7 @@ void FrameWriter::MoveTo(int row, int column) {
     const int bytes = RewriteBytes(row, 1, column);
     if (bytes >= 0 && PlanMove(row, 1).n + bytes < moveBytes) {
       WriteMove(row, 1);
-      while (column_ < column) PutCell(back_[Index(row, column_)], row, column_);
+      while (shown_.column < column) PutCell(back_[Index(row, shown_.column)], row, shown_.column);
       return;
     }
   }
@@ -155,10 +244,12 @@ void FrameWriter::MoveTo(int row, int column) {
 
 // The shortest sequence that takes the cursor from where it stands to (row, column).
 FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
+  const int fromRow = shown_.row;
+  const int fromColumn = shown_.column;
   // Absolute: CUP, with the parts that are 1 left out.
   Seq best;
   best.Add("\x1b[");
-  if (row != 1 || column != 1) best.Number(row);
+  if (TerminalRow(row) != 1 || column != 1) best.Number(TerminalRow(row));
   if (column != 1) {
     best.Add(";");
     best.Number(column);
@@ -168,19 +259,20 @@ FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
   // Relative: a vertical part that keeps the column, then a horizontal part. Inside a scroll
   // region the relative vertical moves stop at its margins, so they are used only within it.
   Seq vertical;
-  if (row != row_) {
-    const bool inRegion = row >= regionTop_ && row <= regionBottom_ && row_ >= regionTop_ && row_ <= regionBottom_;
+  if (row != fromRow) {
+    const int top = shown_.regionTop, bottom = shown_.regionBottom;
+    const bool inRegion = row >= top && row <= bottom && fromRow >= top && fromRow <= bottom;
     Seq absolute;
-    absolute.Csi(row, 'd');
+    absolute.Csi(TerminalRow(row), 'd');
     if (inRegion) {
-      if (row == row_ + 1) {
+      if (row == fromRow + 1) {
         vertical.Add("\n");
-      } else if (row == row_ - 1) {
+      } else if (row == fromRow - 1) {
         vertical.Add("\x1bM");
-      } else if (row > row_) {
-        vertical.Csi(row - row_, 'B');
+      } else if (row > fromRow) {
+        vertical.Csi(row - fromRow, 'B');
       } else {
-        vertical.Csi(row_ - row, 'A');
+        vertical.Csi(fromRow - row, 'A');
       }
       if (absolute.n < vertical.n) vertical = absolute;
     } else {
@@ -188,20 +280,20 @@ FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
     }
   }
   Seq horizontal;
-  if (column != column_) {
+  if (column != fromColumn) {
     horizontal.Csi(column, 'G');
     Seq viaReturn;
     viaReturn.Add("\r");
     if (column > 1) viaReturn.Csi(column - 1, 'C');
     if (viaReturn.n < horizontal.n) horizontal = viaReturn;
-    if (column_ != 0) {
+    if (fromColumn != 0) {
       Seq step;
-      if (column > column_) {
-        step.Csi(column - column_, 'C');
-      } else if (column_ - column <= 3) {
-        for (int i = column; i < column_; ++i) step.Add("\b");
+      if (column > fromColumn) {
+        step.Csi(column - fromColumn, 'C');
+      } else if (fromColumn - column <= 3) {
+        for (int i = column; i < fromColumn; ++i) step.Add("\b");
       } else {
-        step.Csi(column_ - column, 'D');
+        step.Csi(fromColumn - column, 'D');
       }
       if (step.n < horizontal.n) horizontal = step;
     }
@@ -216,124 +308,324 @@ FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
 void FrameWriter::WriteMove(int row, int column) {
   const Seq move = PlanMove(row, column);
   Put(std::string_view(move.s, move.n));
-  row_ = row;
-  column_ = column;
+  shown_.row = row;
+  shown_.column = column;
 }
 
-// The cells of rows [top, bottom] that differ from the terminal's when each row is compared
-// with the one `shift` rows below it; a row that would come from outside the span counts whole.
-int FrameWriter::ChangedCells(int top, int bottom, int shift) const {
-  int changes = 0;
-  for (int row = top; row <= bottom; ++row) {
-    const int from = row + shift;
-    if (from < top || from > bottom) {
-      changes += kScreenColumns;
-      continue;
-    }
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      changes += back_[Index(row, column)] != front_[Index(from, column)];
-    }
-  }
-  return changes;
+// The scroll the frame tells of, fitted to the terminal.
+bool FrameWriter::FrameScroll(const RowScroll& told, Scroll& s) const {
+  if (told.kind != RowScroll::Kind::Up && told.kind != RowScroll::Kind::Down) return false;
+  s = Scroll{told.top, told.bottom, told.rows, told.kind == RowScroll::Kind::Up};
+  return FitScroll(s);
 }
 
-// Moves the terminal's rows as the frame's did, when that costs less than drawing them.
-void FrameWriter::MoveRows(const RowScroll& scroll) {
-  if (scroll.kind != RowScroll::Kind::Up && scroll.kind != RowScroll::Kind::Down) return;
-  const bool up = scroll.kind == RowScroll::Kind::Up;
-  int top = scroll.top;
-  int bottom = scroll.bottom;
-  // A line feed that scrolls the whole screen may push a row into the scrollback; a region one
-  // row short on the side where rows come in moves the same rows.
-  if (top == 1 && bottom == kScreenRows) {
-    if (up) {
-      --bottom;
+bool FrameWriter::FitScroll(Scroll& s) const {
+  // Rows above the terminal's first do not count; the rows below them moved all the same.
+  s.top = std::max(s.top, 1 + skip_);
+  s.bottom = std::min(s.bottom, kScreenRows);
+  // A scroll of the whole terminal may push a row into the scrollback; a region one row short on
+  // the side where rows come in moves the same rows.
+  if (TerminalRow(s.top) == 1 && TerminalRow(s.bottom) == termRows_) {
+    if (s.up) {
+      --s.bottom;
     } else {
-      ++top;
+      ++s.top;
     }
   }
-  if (top < 1 || bottom > kScreenRows || scroll.rows >= bottom - top + 1) return;
-  // Scrolling pays when it saves more than the new rows it leaves to draw.
-  constexpr int kScrollCells = 12;
-  const int shift = up ? scroll.rows : -scroll.rows;
-  if (ChangedCells(top, bottom, 0) > ChangedCells(top, bottom, shift) + kScrollCells) {
-    ScrollRegion(top, bottom, scroll.rows, up);
-  }
+  return s.rows >= 1 && s.rows < s.bottom - s.top + 1;
 }
 
-void FrameWriter::ScrollRegion(int top, int bottom, int rows, bool up) {
-  if (top != regionTop_ || bottom != regionBottom_) {
+// Rows that a frame drew again where they stood elsewhere before (a page step keeps a line): the
+// shift that most rows of text show, and the span that holds them and where they came from.
+bool FrameWriter::DetectScroll(Scroll& s) const {
+  const int first = 1 + skip_;
+  const auto rowOf = [](const uint32_t* cells, int row) { return cells + Index(row, 1); };
+  uint32_t hashBack[kScreenRows + 1] = {}, hashFront[kScreenRows + 1] = {};
+  bool worth[kScreenRows + 1] = {}, known[kScreenRows + 1] = {};
+  for (int row = first; row <= kScreenRows; ++row) {
+    uint32_t hb = 2166136261u, hf = 2166136261u;
+    bool uniform = true, changed = false;
+    known[row] = true;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const uint32_t b = Seen(back_[Index(row, column)]);
+      const uint32_t f = shown_.cells[Index(row, column)];
+      hb = (hb ^ b) * 16777619u;
+      hf = (hf ^ f) * 16777619u;
+      uniform = uniform && b == Seen(back_[Index(row, 1)]);
+      changed = changed || b != f;
+      known[row] = known[row] && f != kUnknownCell;
+    }
+    hashBack[row] = hb;
+    hashFront[row] = hf;
+    // A row of one cell repeated costs an erase to draw: not worth a scroll of its own.
+    worth[row] = changed && !uniform;
+  }
+  const auto same = [&](int back, int front) {
+    if (!worth[back] || !known[front] || hashBack[back] != hashFront[front]) return false;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (Seen(rowOf(back_.data(), back)[column - 1]) != rowOf(shown_.cells.data(), front)[column - 1]) return false;
+    }
+    return true;
+  };
+  int bestShift = 0, bestRows = 0;
+  for (int shift = -(kScreenRows - first); shift <= kScreenRows - first; ++shift) {
+    if (shift == 0) continue;
+    int rows = 0;
+    for (int row = std::max(first, first - shift); row <= std::min(kScreenRows, kScreenRows - shift); ++row) {
+      rows += same(row, row + shift);
+    }
+    if (rows > bestRows) {
+      bestRows = rows;
+      bestShift = shift;
+    }
+  }
+  if (bestRows == 0) return false;
+  s.up = bestShift > 0;
+  s.rows = bestShift > 0 ? bestShift : -bestShift;
+  s.top = kScreenRows;
+  s.bottom = first;
+  for (int row = std::max(first, first - bestShift); row <= std::min(kScreenRows, kScreenRows - bestShift); ++row) {
+    if (!same(row, row + bestShift)) continue;
+    s.top = std::min(s.top, std::min(row, row + bestShift));
+    s.bottom = std::max(s.bottom, std::max(row, row + bestShift));
+  }
+  return FitScroll(s);
+}
+
+// Of the blanks in rows [fromRow, toRow] that an erase could leave, the pen most of them are
+// written in; kUnknownPen when there are none.
+uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
+  uint16_t counts[kMaxPens] = {};
+  uint16_t best = kUnknownPen;
+  for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
+    const uint32_t key = back_[i];
+    const uint16_t pen = PenOfKey(key);
+    if (GlyphOf(key) != ' ' || eraseLook_[pen] != LookOf(key)) continue;
+    ++counts[pen];
+    if (best == kUnknownPen || counts[pen] > counts[best]) best = pen;
+  }
+  return best;
+}
+
+// The screen cleared, its blanks in the pen most of the frame's blanks are in where the
+// terminal erases in the pen and nothing lies outside the screen.
+void FrameWriter::Clear() {
+  uint16_t pen = kDefaultPen;
+  if (eraseInPen_ && termColumns_ == kScreenColumns && termRows_ == kScreenRows - skip_) {
+    pen = BlankPen(1 + skip_, kScreenRows);
+    if (pen == kUnknownPen) pen = kDefaultPen;
+  }
+  shown_.pen = kUnknownPen;
+  SetPen(pen);
+  Put("\x1b[r\x1b[2J");  // resetting the margins also homes the cursor
+  shown_.regionTop = 1 + skip_;
+  shown_.regionBottom = skip_ + termRows_;
+  shown_.row = 1 + skip_;
+  shown_.column = 1;
+  shown_.cells.fill(kUnknownCell);
+  std::fill(&shown_.cells[Index(1 + skip_, 1)], shown_.cells.end(), Key(' ', eraseLook_[pen], 0));
+  shown_.invalid = false;
+}
+
+// Moves the terminal's rows as the scroll says, in a pen whose fill the rows that come in show
+// (the default pen where the fill would reach right of the screen).
+void FrameWriter::ScrollRegion(const Scroll& s) {
+  const int newTop = s.up ? s.bottom - s.rows + 1 : s.top;
+  const int newBottom = s.up ? s.bottom : s.top + s.rows - 1;
+  // A terminal that fills in the pen would colour right of the screen too, whatever is known of
+  // it: there the default pen.
+  if (termColumns_ > kScreenColumns) {
+    const uint16_t pen = shown_.pen;
+    if (pen == kUnknownPen || pens_[pen].bg != kDefaultColour || pens_[pen].reverse) SetPen(kDefaultPen);
+  } else if (eraseInPen_) {
+    uint16_t want = BlankPen(newTop, newBottom);
+    if (want == kUnknownPen) want = shown_.pen != kUnknownPen && eraseLook_[shown_.pen] != kNoLook ? shown_.pen : kDefaultPen;
+    if (shown_.pen == kUnknownPen || eraseLook_[shown_.pen] != eraseLook_[want]) SetPen(want);
+  }
+  const uint16_t fill = eraseInPen_ ? eraseLook_[shown_.pen] : kDefaultPen;
+
+  if (s.top != shown_.regionTop || s.bottom != shown_.regionBottom) {
     // Setting the margins also homes the cursor.
     Put("\x1b[");
-    PutNumber(top);
+    PutNumber(TerminalRow(s.top));
     PutChar(';');
-    PutNumber(bottom);
+    PutNumber(TerminalRow(s.bottom));
     PutChar('r');
-    regionTop_ = top;
-    regionBottom_ = bottom;
-    row_ = 1;
-    column_ = 1;
+    shown_.regionTop = s.top;
+    shown_.regionBottom = s.bottom;
+    shown_.row = 1 + skip_;
+    shown_.column = 1;
   }
-  const int keepColumn = column_ == 0 ? 1 : column_;
-  const size_t keptBytes = static_cast<size_t>(bottom - top + 1 - rows) * kScreenColumns * sizeof(uint32_t);
-  if (up) {
-    // A line feed on the region's bottom margin scrolls the region up.
-    WriteMove(bottom, keepColumn);
-    for (int i = 0; i < rows; ++i) PutChar('\n');
-    std::memmove(&front_[Index(top, 1)], &front_[Index(top + rows, 1)], keptBytes);
-    std::fill_n(&front_[Index(bottom - rows + 1, 1)], rows * kScreenColumns, kUnknownCell);
+  const int keepColumn = shown_.column == 0 ? 1 : shown_.column;
+  const int edge = s.up ? s.bottom : s.top;
+  // A line feed or reverse index leaves the cursor on the row that came in, where it is wanted
+  // next when one row came in that must be drawn; otherwise SU or SD, which need no move.
+  bool drawNext = false;
+  for (int i = Index(newTop, 1); i < Index(newBottom + 1, 1) && !drawNext; ++i) drawNext = Seen(back_[i]) != Key(' ', fill, 0);
+  const int feedBytes = (s.rows == 1 && drawNext ? 0 : PlanMove(edge, keepColumn).n) + s.rows * (s.up ? 1 : 2);
+  const int commandBytes = 3 + (s.rows > 1 ? Digits(s.rows) : 0);
+  if (scrollCommands_ && commandBytes < feedBytes) {
+    Seq command;
+    command.Csi(s.rows, s.up ? 'S' : 'T');
+    Put(std::string_view(command.s, command.n));
   } else {
-    // A reverse index on its top margin scrolls it down.
-    WriteMove(top, keepColumn);
-    for (int i = 0; i < rows; ++i) Put("\x1bM");
-    std::memmove(&front_[Index(top + rows, 1)], &front_[Index(top, 1)], keptBytes);
-    std::fill_n(&front_[Index(top, 1)], rows * kScreenColumns, kUnknownCell);
+    // A line feed on the region's bottom margin scrolls it up, a reverse index on its top margin
+    // down.
+    WriteMove(edge, keepColumn);
+    for (int i = 0; i < s.rows; ++i) Put(s.up ? "\n" : "\x1bM");
+  }
+  const size_t kept = static_cast<size_t>(s.bottom - s.top + 1 - s.rows) * kScreenColumns * sizeof(uint32_t);
+  uint32_t* cells = shown_.cells.data();
+  if (s.up) {
+    std::memmove(&cells[Index(s.top, 1)], &cells[Index(s.top + s.rows, 1)], kept);
+  } else {
+    std::memmove(&cells[Index(s.top + s.rows, 1)], &cells[Index(s.top, 1)], kept);
+  }
+  std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', fill, 0));
+}
+
+uint32_t FrameWriter::ChangedRows() const {
+  uint32_t rows = 0;
+  for (int row = 1 + skip_; row <= kScreenRows; ++row) {
+    for (int i = Index(row, 1); i < Index(row + 1, 1); ++i) {
+      if (Seen(back_[i]) != shown_.cells[i]) {
+        rows |= 1u << row;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// Whether the row's first change (whole: each of its changes) shows right in the current pen.
+bool FrameWriter::RowFitsPen(int row, bool whole) const {
+  bool any = false;
+  for (int i = Index(row, 1); i < Index(row + 1, 1); ++i) {
+    if (Seen(back_[i]) == shown_.cells[i]) continue;
+    if (!Fits(back_[i], shown_.pen)) return false;
+    if (!whole) return true;
+    any = true;
+  }
+  return any;
+}
+
+void FrameWriter::DrawRow(int row) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const uint32_t key = back_[Index(row, column)];
+    if (Seen(key) == shown_.cells[Index(row, column)]) continue;
+    int next = 0;
+    if (Erase(row, column, next)) {
+      column = next - 1;
+      continue;
+    }
+    MoveTo(row, column);
+    PutCell(key, row, column);
+  }
+}
+
+// The changed rows top to bottom; chained: a row whose first change shows in the current pen
+// first, so that the pen changes as rarely as possible.
+void FrameWriter::DrawRows(bool chain, uint32_t rows) {
+  while (rows != 0) {
+    int row = std::countr_zero(rows);
+    if (chain) {
+      for (uint32_t left = rows; left != 0; left &= left - 1) {
+        const int r = std::countr_zero(left);
+        if (RowFitsPen(r, false)) {
+          row = r;
+          break;
+        }
+      }
+    }
+    DrawRow(row);
+    rows &= ~(1u << row);
+  }
+}
+
+void FrameWriter::Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, bool chain) {
+  length_ = 0;
+  drawn_ = 0;
+  Put(prefix);
+  const bool cursorVisible = frame.CursorVisible();
+  if (!cursorVisible && shown_.cursorShown != 0) {
+    Put("\x1b[?25l");
+    shown_.cursorShown = 0;
+  }
+  if (shown_.invalid) {
+    Clear();
+    drawn_ = kCells;
+  } else if (scroll != nullptr) {
+    // Rows outside the region that show in the pen at hand go first: the scroll may need
+    // another.
+    if (chain) {
+      for (int row = 1 + skip_; row <= kScreenRows; ++row) {
+        if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) DrawRow(row);
+      }
+    }
+    ScrollRegion(*scroll);
+  }
+  DrawRows(chain, ChangedRows());
+  if (cursorVisible) {
+    const int row = std::clamp<int>(frame.cursorRow, 1 + skip_, kScreenRows);
+    const int column = std::clamp<int>(frame.cursorColumn, 1, kScreenColumns);
+    MoveTo(row, column);
+    if (cursorShapes_ && !shown_.shapeSent) {
+      Put("\x1b[3 q");  // a blinking underline, as the PC's
+      shown_.shapeSent = shapeEverSent_ = true;
+    }
+    if (shown_.cursorShown != 1) {
+      Put("\x1b[?25h");
+      shown_.cursorShown = 1;
+    }
+  }
+  // A frame that draws much of the screen goes out whole, where the terminal can hold it back
+  // until it is complete.
+  if (synchronized_ && drawn_ * 4 > (kScreenRows - skip_) * kScreenColumns) {
+    constexpr std::string_view kBegin = "\x1b[?2026h";
+    std::memmove(out_ + prefix.size() + kBegin.size(), out_ + prefix.size(), length_ - prefix.size());
+    std::memcpy(out_ + prefix.size(), kBegin.data(), kBegin.size());
+    length_ += kBegin.size();
+    Put("\x1b[?2026l");
   }
 }
 
 std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view prefix) {
-  length_ = 0;
-  Put(prefix.substr(0, 256));
+  const TextColours colours{frame.textAttribute, frame.statusAttribute};
+  if (mode_ == ColourMode::Mono && !(colours == colours_)) {
+    colours_ = colours;
+    BuildPens();
+    Invalidate();
+  }
   ComputeKeys(frame);
-  const bool cursorVisible = frame.CursorVisible();
-  if (!cursorVisible && cursorShown_ != 0) {
-    Put("\x1b[?25l");
-    cursorShown_ = 0;
-  }
-  if (invalid_) {
-    Put("\x1b[m\x1b[r\x1b[H\x1b[2J");
-    pen_ = Pen{};
-    regionTop_ = 1;
-    regionBottom_ = kScreenRows;
-    row_ = column_ = 1;
-    front_.fill(kUnknownCell);
-    invalid_ = false;
-  } else {
-    MoveRows(frame.scroll);
-  }
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const uint32_t key = back_[Index(row, column)];
-      if (key == front_[Index(row, column)]) continue;
-      if (eraseInPen_ && EraseTail(row, column)) break;
-      MoveTo(row, column);
-      PutCell(key, row, column);
+  prefix = prefix.substr(0, 256);
+
+  Scroll scroll;
+  const bool told = frame.scroll.kind == RowScroll::Kind::Up || frame.scroll.kind == RowScroll::Kind::Down;
+  const bool canScroll = !shown_.invalid && (told ? FrameScroll(frame.scroll, scroll) : DetectScroll(scroll));
+
+  // Each way of writing the frame from the same start; the shortest is kept.
+  const Shown start = shown_;
+  Shown best;
+  int bestBuffer = -1;
+  size_t bestLength = 0;
+  // The order of the rows matters only where there are rows to order.
+  const bool fewRows = !shown_.invalid && std::popcount(ChangedRows()) <= 1;
+  for (int withScroll = canScroll ? 1 : 0; withScroll >= 0; --withScroll) {
+    for (bool chain : {false, true}) {
+      if (chain && withScroll == 0 && fewRows) continue;
+      const int buffer = bestBuffer == 0 ? 1 : 0;
+      out_ = buffers_[buffer].data();
+      shown_ = start;
+      Body(frame, prefix, withScroll != 0 ? &scroll : nullptr, chain);
+      if (bestBuffer < 0 || length_ < bestLength) {
+        bestBuffer = buffer;
+        bestLength = length_;
+        best = shown_;
+      }
     }
   }
-  if (cursorVisible) {
-    const int row = frame.cursorRow < 1 ? 1 : frame.cursorRow > kScreenRows ? kScreenRows : frame.cursorRow;
-    const int column = frame.cursorColumn < 1 ? 1 : frame.cursorColumn > kScreenColumns ? kScreenColumns : frame.cursorColumn;
-    MoveTo(row, column);
-    if (cursorShapes_ && !shapeSent_) {
-      Put("\x1b[3 q");  // a blinking underline, as the PC's
-      shapeSent_ = shapeEverSent_ = true;
-    }
-    if (cursorShown_ != 1) {
-      Put("\x1b[?25h");
-      cursorShown_ = 1;
-    }
-  }
-  return std::string_view(buffer_.data(), length_);
+  shown_ = best;
+  return std::string_view(buffers_[bestBuffer].data(), bestLength);
 }
 
 }  // namespace textshow

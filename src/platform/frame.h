@@ -1,12 +1,14 @@
 // The frame writer: keeps a copy of what the terminal shows and turns the next frame into the
-// bytes that change only what differs, with the shortest cursor moves and SGR changes, and the
-// rows the frame says moved as a scroll of the terminal's region.
+// bytes that change only what looks different, with the shortest cursor moves, erases and SGR
+// changes, rows that moved sent as a scroll of the terminal's region, and the parts of a frame
+// put in the order that costs the fewest bytes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/capabilities.h"
 #include "platform/colour.h"
 #include "platform/machine.h"
 
@@ -14,10 +16,12 @@ namespace textshow {
 
 class FrameWriter {
  public:
-  // cursorShapes: the terminal takes DECSCUSR (the Linux console prints it instead).
-  // eraseInPen: an erase fills with the current background colour, so that a row's blank tail
-  // can be sent as one erase.
-  FrameWriter(ColourMode mode, bool utf8, bool cursorShapes = true, bool eraseInPen = false);
+  explicit FrameWriter(const TerminalCapabilities& caps);
+
+  // The terminal's size. On 80 x 24 rows 2 to 25 of the screen are shown (the title row is left
+  // out); on a larger terminal the screen stands at the top-left, and nothing outside its cells
+  // is drawn, erased or coloured. The next frame draws everything.
+  void SetTerminalSize(int columns, int rows);
 
   // The terminal's contents, pen, cursor and scroll region are unknown (a new screen, a resize,
   // a return from a stop): the next frame clears the screen and draws every cell.
@@ -32,45 +36,90 @@ class FrameWriter {
   bool ShapeSent() const { return shapeEverSent_; }
 
  private:
+  static constexpr int kCells = kScreenColumns * kScreenRows;
+  static constexpr int kMaxPens = 1024;
   static constexpr uint32_t kUnknownCell = 0xFFFFFFFF;
+  static constexpr uint16_t kDefaultPen = 0;  // the terminal's own colours, no rendition
+  static constexpr uint16_t kUnknownPen = 0xFFFF;
+  static constexpr uint16_t kNoLook = 0xFFFF;
   static constexpr int kMaxCellBytes = 16 + kMaxSgrBytes + 4;
-  static constexpr int kMaxBytes = 512 + kScreenColumns * kScreenRows * (kMaxCellBytes + 8);
+  static constexpr int kMaxBytes = 512 + kCells * (kMaxCellBytes + 8);
 
-  void ComputeKeys(const VideoFrame& frame);  // the frame's cells as keys into back_
-  void MoveRows(const RowScroll& scroll);
-  int ChangedCells(int top, int bottom, int shift) const;
-  void ScrollRegion(int top, int bottom, int rows, bool up);
+  // A region scroll: rows top to bottom (screen rows) move up or down by `rows`.
+  struct Scroll {
+    int top = 0, bottom = 0, rows = 0;
+    bool up = true;
+  };
+  // What the terminal holds, as far as the writer knows.
+  struct Shown {
+    std::array<uint32_t, kCells> cells;  // glyph and look of each cell
+    uint16_t pen = kUnknownPen;
+    int row = 1;
+    int column = 1;  // 0: unknown (after the last column the cursor may wait to wrap)
+    int regionTop = 1, regionBottom = kScreenRows;  // the scroll region, in screen rows
+    int cursorShown = -1;  // -1 unknown
+    bool shapeSent = false;
+    bool invalid = true;
+  };
   struct Seq;
+
+  void BuildPens();
+  uint16_t Intern(const Pen& pen);
+  void ComputeKeys(const VideoFrame& frame);
+  bool FrameScroll(const RowScroll& told, Scroll& s) const;
+  bool DetectScroll(Scroll& s) const;
+  bool FitScroll(Scroll& s) const;
+  void Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, bool chain);
+  void Clear();
+  void ScrollRegion(const Scroll& s);
+  uint16_t BlankPen(int fromRow, int toRow) const;
+  void DrawRows(bool chain, uint32_t rows);
+  uint32_t ChangedRows() const;
+  bool RowFitsPen(int row, bool whole) const;
+  void DrawRow(int row);
+  bool Erase(int row, int column, int& next);
   void MoveTo(int row, int column);
   Seq PlanMove(int row, int column) const;
   void WriteMove(int row, int column);
   int RewriteBytes(int row, int from, int to) const;
-  bool EraseTail(int row, int column);
-  void SetPen(const Pen& pen);
+  bool Fits(uint32_t key, uint16_t pen) const;
+  void SetPen(uint16_t pen);
   void PutCell(uint32_t key, int row, int column);
   void Put(std::string_view s);
-  void PutChar(char ch) { buffer_[length_++] = ch; }
+  void PutChar(char ch) { out_[length_++] = ch; }
   void PutNumber(int n);
+  int TerminalRow(int row) const { return row - skip_; }
 
   ColourMode mode_;
   bool utf8_;
   bool cursorShapes_;
   bool eraseInPen_;
-  std::array<Pen, 256> pens_[2];      // per attribute, with blinking off [0] and on [1]
-  std::array<bool, 256> hidden_{};    // monochrome blanks
-  std::array<uint32_t, kScreenColumns * kScreenRows> front_;  // what the terminal shows
-  std::array<uint32_t, kScreenColumns * kScreenRows> back_;   // the frame being written
-  bool invalid_ = true;
-  Pen pen_;
-  int row_ = 1;
-  int column_ = 1;  // 0: unknown (after the last column the cursor may wait to wrap)
-  int regionTop_ = 1;  // the scroll region's margins
-  int regionBottom_ = kScreenRows;
-  int cursorShown_ = -1;  // -1 unknown
-  bool shapeSent_ = false;
+  bool eraseChars_;
+  bool scrollCommands_;
+  bool synchronized_;
+  TextColours colours_;
+  int skip_ = 0;  // screen rows left out at the top
+  int termColumns_ = kScreenColumns;
+  int termRows_ = kScreenRows;
+
+  // Pens by number; a cell's key holds its glyph, its look (what a reader sees: the pen, or
+  // for a blank only the background where nothing else shows) and the pen it is written in.
+  std::array<Pen, kMaxPens> pens_;
+  int penCount_ = 0;
+  std::array<uint16_t, 256> penOf_[2];      // per attribute, with blinking off [0] and on [1]
+  std::array<bool, 256> hidden_{};          // shown as a blank
+  std::array<uint8_t, 256> glyphOf_{};      // the byte, or a blank for bytes that show as one
+  std::array<uint16_t, kMaxPens> blankLook_;  // a blank written in the pen
+  std::array<uint16_t, kMaxPens> eraseLook_;  // what an erase or a scroll leaves in the pen
+
+  std::array<uint32_t, kCells> back_;  // the frame being written
+  Shown shown_;
   bool shapeEverSent_ = false;
-  std::array<char, kMaxBytes> buffer_;
+
+  std::array<char, kMaxBytes> buffers_[2];
+  char* out_ = nullptr;
   size_t length_ = 0;
+  int drawn_ = 0;  // cells the frame being written draws or erases
 };
 
 }  // namespace textshow

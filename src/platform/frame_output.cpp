@@ -10,14 +10,18 @@
 namespace textshow {
 namespace {
 
-constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
-
 void Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
 }  // namespace
 
-FrameOutput::FrameOutput(const TerminalCapabilities& caps)
-    : writer_(caps.colourMode, caps.utf8, caps.cursorShapes, caps.eraseInPen) {}
+FrameOutput::FrameOutput(const TerminalCapabilities& caps) : caps_(caps), writer_(caps) {
+  // The wheel scrolls the alternate screen as Up and Down (DEC mode 1007); no mouse reporting.
+  const std::string_view alternate = caps.alternateScreen ? "\x1b[?1049;1007h" : "";
+  const std::string_view keypad = caps.keypadOn.view();
+  std::memcpy(enter_, alternate.data(), alternate.size());
+  std::memcpy(enter_ + alternate.size(), keypad.data(), keypad.size());
+  enterLength_ = alternate.size() + keypad.size();
+}
 
 // The frame reaches the terminal at the next wait: every Present is followed by one, or by the
 // end, where a frame would only flash before the main screen comes back.
@@ -35,7 +39,7 @@ void FrameOutput::Present(const VideoFrame& frame) {
 bool FrameOutput::Show() {
   if (!framePending_) return false;
   framePending_ = false;
-  const std::string_view prefix = shown_ ? std::string_view{} : kEnterAlternateScreen;
+  const std::string_view prefix = shown_ ? std::string_view{} : std::string_view(enter_, enterLength_);
   if (tooSmall_) {
     if (noticeShown_) return false;
     ShowNotice(prefix);
@@ -61,9 +65,9 @@ void FrameOutput::ShowNotice(std::string_view prefix) {
     n += s.size();
   };
   add(prefix);
-  add("\x1b[m\x1b[r\x1b[?25l\x1b[H\x1b[2J");
+  add("\x1b[m\x1b[r\x1b[?25l\x1b[2J");  // resetting the margins also homes the cursor
   const size_t start = n;
-  add("Please enlarge the terminal to 80 x 25");
+  add("Please enlarge the terminal to 80 x 24");
   const size_t room = static_cast<size_t>(columns_ > 0 ? columns_ : 1);
   if (n - start > room) n = start + room;
   WriteAll(STDOUT_FILENO, text, n);
@@ -73,26 +77,32 @@ void FrameOutput::ShowNotice(std::string_view prefix) {
 }
 
 void FrameOutput::ReadSize() {
-  int rows = kScreenRows;
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    columns_ = ws.ws_col;
-    rows = ws.ws_row;
+    SetSize(ws.ws_col, ws.ws_row);
   } else {
-    columns_ = kScreenColumns;
+    SetSize(kScreenColumns, kScreenRows);
   }
-  const bool small = columns_ < kScreenColumns || rows < kScreenRows;
+}
+
+void FrameOutput::SetSize(int columns, int rows) {
+  columns_ = columns;
+  const bool small = columns < kScreenColumns || rows < kMinRows;
   if (small || tooSmall_) {
     noticeShown_ = false;
     framePending_ = true;
   }
   tooSmall_ = small;
-  writer_.Invalidate();
+  if (small) {
+    writer_.Invalidate();
+  } else {
+    writer_.SetTerminalSize(columns, rows);
+  }
   if (haveShownFrame_) framePending_ = true;
 }
 
 void FrameOutput::Resume() {
-  if (shown_) Write(kEnterAlternateScreen);
+  if (shown_) Write(std::string_view(enter_, enterLength_));
   ReadSize();
 }
 
@@ -118,8 +128,13 @@ size_t FrameOutput::RestoreString(char* out) const {
   };
   if (!shown_) return 0;
   add("\x1b[m\x1b[r");
+  // Without an alternate screen the frames' cells stay: cleared in the terminal's own colours,
+  // the cursor at the top-left, where resetting the margins put it.
+  if (!caps_.alternateScreen) add("\x1b[2J");
   if (writer_.ShapeSent()) add("\x1b[0 q");
-  add("\x1b[?25h\x1b[?1049l");
+  add("\x1b[?25h");
+  add(caps_.keypadOff.view());
+  if (caps_.alternateScreen) add("\x1b[?1007;1049l");
   return n;
 }
 

@@ -1,6 +1,7 @@
-// Frames out to the terminal: the alternate screen entered with the first frame, the frame
-// presented last written at the next wait, the notice on a terminal too small for the screen,
-// console output held until a frame shows, and the bytes that undo what the frames changed.
+// Frames out to the terminal: the alternate screen (where the terminal has one), the wheel as
+// cursor keys in it and the keypad mode entered with the first frame, the frame presented last
+// written at the next wait, the notice on a terminal too small for the screen, console output
+// held until a frame shows, and the bytes that undo what the frames changed.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@ namespace textshow {
 
 class FrameOutput {
  public:
-  static constexpr size_t kMaxRestoreBytes = 64;
+  static constexpr size_t kMaxRestoreBytes = 96;
+  static constexpr int kMinRows = kScreenRows - 1;  // without the title row
 
   explicit FrameOutput(const TerminalCapabilities& caps);
 
@@ -26,6 +28,8 @@ class FrameOutput {
 
   // The terminal's size is read again (at start, after a resize): everything is drawn again.
   void ReadSize();
+  // The same with the size given.
+  void SetSize(int columns, int rows);
   // After a stop, when anything may have changed the terminal: the alternate screen again.
   void Resume();
   bool TooSmall() const { return tooSmall_; }
@@ -41,6 +45,9 @@ class FrameOutput {
  private:
   void ShowNotice(std::string_view prefix);
 
+  TerminalCapabilities caps_;
+  char enter_[64];  // what the first frame and a return from a stop begin with
+  size_t enterLength_ = 0;
   FrameWriter writer_;
   VideoFrame latest_;  // its scroll: how its rows moved from the frame written last
   bool haveLatest_ = false;

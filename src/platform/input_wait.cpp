@@ -79,7 +79,7 @@ bool InputWait::WaitForPrinter(int fd) {
   constexpr int kCommandPollMs = 50;
   if (fd >= 0) {
     // A lone Esc settles within its timeout.
-    poll(p, 3, keys_.Deadline() != 0 ? static_cast<int>(kEscTimeoutMs) : -1);
+    poll(p, 3, keys_.Deadline() != 0 ? static_cast<int>(keys_.EscTimeout()) : -1);
   } else {
     poll(p + 1, 2, kCommandPollMs);
   }
@@ -122,12 +122,22 @@ void InputWait::ReadInput() {
 
 bool InputWait::KeyReady() const { return keys_.HasKey() && (!output_.TooSmall() || keys_.BreakPending()); }
 
-// Acts on signals, shows the frame, reads input and settles a lone Esc.
+// Acts on signals, shows the frame, reads input and settles a lone Esc; Esc on the notice of a
+// terminal too small ends the program.
 void InputWait::Service() {
   ActOnSignals();
   ShowFrame();
   ReadInput();
   keys_.Expire(NowMs());
+  if (output_.TooSmall() && keys_.TakeEscape()) EndAtNotice();
+}
+
+// As Esc on the page ends the program, through the terminal's orderly end. The machine's
+// cleanup before an end (an open print job's output closed first) belongs here.
+void InputWait::EndAtNotice() {
+  output_.FlushEcho();
+  mode_.GiveBack();
+  _exit(0);
 }
 
 // Waits until `deadline` (0: none) or, with wantKey, until a key is ready.

@@ -13,7 +13,8 @@ namespace textshow {
 
 class InputWait {
  public:
-  InputWait(FrameOutput& output, TerminalMode& mode) : output_(output), mode_(mode) {}
+  InputWait(FrameOutput& output, TerminalMode& mode, uint64_t escTimeoutMs = kEscTimeoutMs)
+      : output_(output), mode_(mode), keys_(escTimeoutMs) {}
 
   // Installs the signal handlers.
   void Start();
@@ -33,6 +34,7 @@ class InputWait {
   // signals are acted on, keys are read, and Esc or Ctrl-C give the printer up.
   bool WaitForPrinter(int fd);
   void Suspend();
+  [[noreturn]] void EndAtNotice();
   void ShowFrame();
   void ReadInput();
   bool KeyReady() const;

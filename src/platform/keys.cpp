@@ -260,7 +260,7 @@ void KeyDecoder::Byte(uint8_t b) {
 }
 
 void KeyDecoder::Expire(uint64_t nowMs) {
-  if (pendingLength_ == 0 || nowMs < lastByteMs_ + kEscTimeoutMs) return;
+  if (pendingLength_ == 0 || nowMs < lastByteMs_ + escTimeoutMs_) return;
   // Settling may leave a further Esc pending (ESC ESC ESC); it has waited just as long.
   for (int round = 0; round < 4 && pendingLength_ > 0; ++round) Decode(true);
 }

@@ -9,18 +9,22 @@
 
 namespace textshow {
 
-// A lone Esc is the Esc key once this long passes without a further byte.
+// How long a lone Esc waits for the rest of a sequence on a local terminal.
 inline constexpr uint64_t kEscTimeoutMs = 25;
 
 class KeyDecoder {
  public:
+  // A lone Esc is the Esc key once `escTimeoutMs` passes without a further byte.
+  explicit KeyDecoder(uint64_t escTimeoutMs = kEscTimeoutMs) : escTimeoutMs_(escTimeoutMs) {}
+  uint64_t EscTimeout() const { return escTimeoutMs_; }
+
   // Decodes bytes read at time `nowMs`. A sequence may continue in a later call.
   void Feed(const uint8_t* bytes, size_t count, uint64_t nowMs);
-  // Settles a sequence left incomplete for kEscTimeoutMs: a lone Esc becomes the Esc key, a
+  // Settles a sequence left incomplete for the Esc timeout: a lone Esc becomes the Esc key, a
   // broken sequence is dropped.
   void Expire(uint64_t nowMs);
   // When Expire next has something to do; 0 when nothing is pending.
-  uint64_t Deadline() const { return pendingLength_ > 0 ? lastByteMs_ + kEscTimeoutMs : 0; }
+  uint64_t Deadline() const { return pendingLength_ > 0 ? lastByteMs_ + escTimeoutMs_ : 0; }
 
   // Ctrl-Break from outside the byte stream (SIGINT): the break keystroke and the break flag.
   void InjectBreak();
@@ -47,6 +51,7 @@ class KeyDecoder {
   // Ends the pending sequence, delivering k unless it is (0, 0) (an unknown sequence).
   void Settle(Keystroke k);
 
+  uint64_t escTimeoutMs_;
   Keystroke queue_[kQueueSize];
   int head_ = 0;
   int count_ = 0;

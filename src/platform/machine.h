@@ -52,8 +52,9 @@ struct RowScroll {
 };
 
 // What the screen shows: the cells exactly as the PC lays them out (offset (row-1)*160 +
-// (col-1)*2, character byte first), the cursor, and the blink switch; and how its rows moved
-// since the last Present.
+// (col-1)*2, character byte first), the cursor, and the blink switch; how its rows moved since
+// the last Present; and the attributes of the document's text and status rows, which a terminal
+// without colour tells the other attributes apart from.
 struct VideoFrame {
   std::array<uint8_t, kVideoBytes> cells{};
   uint8_t cursorColumn = 1;  // screen coordinates, 1-based
@@ -62,12 +63,15 @@ struct VideoFrame {
   uint8_t cursorEndLine = 7;
   bool blinkEnabled = true;  // false: attribute bit 7 is a light background
   RowScroll scroll;
+  uint8_t textAttribute = 0x07;
+  uint8_t statusAttribute = 0x70;
 
   // Frames that show the same are equal, however their rows got there.
   bool operator==(const VideoFrame& other) const {
     return cells == other.cells && cursorColumn == other.cursorColumn && cursorRow == other.cursorRow &&
            cursorStartLine == other.cursorStartLine && cursorEndLine == other.cursorEndLine &&
-           blinkEnabled == other.blinkEnabled;
+           blinkEnabled == other.blinkEnabled && textAttribute == other.textAttribute &&
+           statusAttribute == other.statusAttribute;
   }
   bool CursorVisible() const { return cursorStartLine <= cursorEndLine; }
   uint8_t Char(int column, int row) const { return cells[Offset(column, row)]; }

@@ -19,7 +19,11 @@ void Write(int fd, std::string_view bytes) { WriteAll(fd, bytes.data(), bytes.si
 class TerminalMachine final : public Machine {
  public:
   explicit TerminalMachine(const Environment& env)
-      : caps_(ChooseCapabilities(env)), output_(caps_), mode_(output_), input_(output_, mode_), printer_(env.printer) {
+      : caps_(ChooseCapabilities(env, FindTerminfo(env.term, env.terminfo))),
+        output_(caps_),
+        mode_(output_),
+        input_(output_, mode_, caps_.escDelayMs),
+        printer_(env.printer) {
     printer_.SetWaiter(&InputWait::PrinterWaiter, &input_);
   }
 

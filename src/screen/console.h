@@ -43,6 +43,10 @@ struct Console {
 // whole screen as window), DetectAdapter, and the cursor's start line.
 void ScreenStartup(Console& c);
 
+// The attributes of the document's text and of its title and status rows, once the viewer has
+// settled them: a screen without colour shows every other attribute apart from these.
+void SetTextAttributes(Console& c, uint8_t text, uint8_t status);
+
 // Hands the video memory to the machine to show; the next frame's row moves are counted from
 // here. Every Present of the screen goes through it.
 void PresentFrame(Console& c);

@@ -96,6 +96,11 @@ void PresentFrame(Console& c) {
   c.video.scroll = RowScroll{};
 }
 
+void SetTextAttributes(Console& c, uint8_t text, uint8_t status) {
+  c.video.textAttribute = text;
+  c.video.statusAttribute = status;
+}
+
 void ScreenStartup(Console& c) {
   c.NormalAttr = c.machine.StartAttribute() & 0x7F;
   c.CurrentAttr = c.NormalAttr;

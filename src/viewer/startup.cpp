@@ -58,6 +58,7 @@ void RunViewer(Program& p, std::string_view commandLine) {
     if (!scheme || *scheme < 0 || *scheme > kLastColourScheme) RejectArgument(p);
     SelectColourScheme(p, *scheme);
   }
+  SetTextAttributes(c, p.colours.normal, p.colours.status);
 
   CursorOff(c);
   p.print.PageLength = 66;

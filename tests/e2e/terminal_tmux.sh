@@ -112,7 +112,7 @@ wait_text "↑/↓"
 
 # A terminal too small: a one-line notice, and the page again once it is large enough.
 tm resize-window -t main -x 60 -y 20
-wait_text "Please enlarge the terminal to 80 x 25"
+wait_text "Please enlarge the terminal to 80 x 24"
 tm resize-window -t main -x 80 -y 25
 wait_text "↑/↓" "a redraw after the resize"
 capture

@@ -63,7 +63,7 @@ expect_rows 2 1 23
 capture_colours
 expect_colours 1 1 $status_attr "title row"
 expect_colours 25 41 $status_attr "status row"
-expect_colours 2 80 $normal_attr "text row"
+expect_colours 2 1 $normal_attr "text row"
 cell=$(first_highlight) || fail "cannot look for highlighted text in the manual"
 [[ -n $cell ]] || fail "no highlighted text found on the first page"
 expect_colours "${cell% *}" "${cell#* }" $highlight_attr "highlight on row ${cell% *}"

@@ -5,6 +5,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/colour.h"
 #include "platform/frame.h"
 #include "platform/glyphs.h"
+#include "support/frame_check.h"
 #include "support/scripted_machine.h"
 
 namespace textshow::test {
@@ -33,11 +35,14 @@ struct Terminal {
   ColourMode mode;
   bool utf8;
   bool erase;
+  int columns = kScreenColumns;
+  int rows = kScreenRows;
 };
 
 std::string Describe(const Terminal& s) {
   static const char* kModes[] = {"mono", "16", "256", "truecolor"};
-  return std::string(kModes[static_cast<int>(s.mode)]) + (s.utf8 ? " utf8" : " ascii") + (s.erase ? " erase" : "");
+  return std::string(kModes[static_cast<int>(s.mode)]) + (s.utf8 ? " utf8" : " ascii") + (s.erase ? " erase" : "") +
+         " " + std::to_string(s.columns) + "x" + std::to_string(s.rows);
 }
 
 // The colour libvterm must show for a PC colour of a pen in the mode.
@@ -58,11 +63,27 @@ bool SameColour(const VTermColor& got, uint8_t colour, ColourMode mode, bool bac
   return false;
 }
 
+// Whether libvterm's cell looks as the pen would show the glyph: a glyph in its colours and
+// renditions; a blank by its background alone, unless underline or reverse video show on it.
+bool LooksLike(const VTermScreenCell& cell, const Pen& pen, bool blank, ColourMode mode) {
+  if (blank && !pen.underline && !pen.reverse) {
+    const VTermColor& background = cell.attrs.reverse ? cell.fg : cell.bg;
+    return cell.attrs.underline == 0 && SameColour(background, pen.bg, mode, !cell.attrs.reverse);
+  }
+  return SameColour(cell.fg, pen.fg, mode, false) && SameColour(cell.bg, pen.bg, mode, true) &&
+         bool(cell.attrs.bold) == pen.bold && (cell.attrs.underline != 0) == pen.underline &&
+         bool(cell.attrs.reverse) == pen.reverse && bool(cell.attrs.blink) == pen.blink;
+}
+
 // A scripted machine whose screen is a real terminal emulator fed by the frame writer.
 class EmulatedMachine : public ScriptedMachine {
  public:
   explicit EmulatedMachine(const Terminal& terminal)
-      : terminal_(terminal), writer_(terminal.mode, terminal.utf8, true, terminal.erase), vt_(vterm_new(kScreenRows, kScreenColumns)) {
+      : terminal_(terminal),
+        writer_(Caps(terminal.mode, terminal.utf8, terminal.erase)),
+        vt_(vterm_new(terminal.rows, terminal.columns)),
+        skip_(terminal.rows < kScreenRows ? 1 : 0) {
+    writer_.SetTerminalSize(terminal.columns, terminal.rows);
     vterm_set_utf8(vt_.get(), terminal.utf8);
     screen_ = vterm_obtain_screen(vt_.get());
     static const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, &SetTermProp, nullptr, nullptr, nullptr, nullptr};
@@ -94,15 +115,21 @@ class EmulatedMachine : public ScriptedMachine {
     report += "frame " + std::to_string(frames) + ": " + what + "\n";
   }
 
+  VTermScreenCell CellAt(int terminalRow, int column) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{terminalRow - 1, column - 1}, &cell);
+    return cell;
+  }
+
   void Compare(const VideoFrame& frame) {
-    for (int row = 1; row <= kScreenRows; ++row) {
+    // The screen's rows from the terminal's first on (row 1 left out on 24 rows), cell by cell.
+    for (int row = 1 + skip_; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
-        VTermScreenCell cell;
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        const VTermScreenCell cell = CellAt(row - skip_, column);
         const uint8_t ch = frame.Char(column, row);
         const uint8_t attr = frame.Attr(column, row);
         bool hidden = false;
-        const Pen pen = PenFor(attr, frame.blinkEnabled, terminal_.mode, &hidden);
+        const Pen pen = PenFor(attr, frame.blinkEnabled, terminal_.mode, TextColours{frame.textAttribute, frame.statusAttribute}, &hidden);
         const uint8_t shown = hidden ? ' ' : ch;
         const char32_t want = terminal_.utf8 ? CodePointOf(shown) : static_cast<char32_t>(AsciiGlyph(shown));
         const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
@@ -114,20 +141,28 @@ class EmulatedMachine : public ScriptedMachine {
           glyphs << ": glyph U+" << std::hex << uint32_t{got} << ", expected U+" << uint32_t{want};
           return Fail(where.str() + glyphs.str());
         }
-        if (!SameColour(cell.fg, pen.fg, terminal_.mode, false) || !SameColour(cell.bg, pen.bg, terminal_.mode, true))
-          return Fail(where.str() + ": colours differ");
-        if (bool(cell.attrs.bold) != pen.bold || (cell.attrs.underline != 0) != pen.underline ||
-            bool(cell.attrs.reverse) != pen.reverse || bool(cell.attrs.blink) != pen.blink)
-          return Fail(where.str() + ": renditions differ");
+        const bool blank = want == U' ' || want == U'\u00A0';
+        if (!LooksLike(cell, pen, blank && want == U' ', terminal_.mode)) return Fail(where.str() + ": looks different");
+      }
+    }
+    // Nothing right of the screen or below it is drawn or coloured.
+    for (int row = 1; row <= terminal_.rows; ++row) {
+      for (int column = row > kScreenRows - skip_ ? 1 : kScreenColumns + 1; column <= terminal_.columns; ++column) {
+        const VTermScreenCell cell = CellAt(row, column);
+        if ((cell.chars[0] != 0 && cell.chars[0] != U' ') || !LooksLike(cell, Pen{}, false, terminal_.mode)) {
+          return Fail("terminal row " + std::to_string(row) + " column " + std::to_string(column) + " outside the screen is touched");
+        }
       }
     }
     if (cursorVisible_ != frame.CursorVisible()) return Fail("cursor visibility differs");
     if (frame.CursorVisible()) {
       VTermPos pos;
       vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-      if (pos.row != frame.cursorRow - 1 || pos.col != frame.cursorColumn - 1)
+      // A cursor on a row left out stands on the terminal's first.
+      const int row = std::max(frame.cursorRow - skip_, 1);
+      if (pos.row != row - 1 || pos.col != frame.cursorColumn - 1)
         Fail("cursor at " + std::to_string(pos.row + 1) + "," + std::to_string(pos.col + 1) + ", expected " +
-             std::to_string(frame.cursorRow) + "," + std::to_string(frame.cursorColumn));
+             std::to_string(row) + "," + std::to_string(frame.cursorColumn));
     }
   }
 
@@ -138,6 +173,7 @@ class EmulatedMachine : public ScriptedMachine {
   Terminal terminal_;
   FrameWriter writer_;
   std::unique_ptr<VTerm, VTermFree> vt_;
+  int skip_;
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
 };
@@ -172,23 +208,37 @@ void Script(ScriptedMachine& m) {
   m.Esc();
 }
 
-TEST(emulator, EveryFrameOfASessionMatchesCellByCell) {
+void RunSession(const Terminal& terminal) {
   const TestDocument doc(SessionDocument());
+  EmulatedMachine m(terminal);
+  if (terminal.mode == ColourMode::Mono) {
+    m.videoMode = 7;
+    m.egaVga = false;
+  }
+  Script(m);
+  const RunResult r = RunProgram(m, doc);
+  EXPECT_EQ(r.code, 0) << Describe(terminal);
+  EXPECT_GT(m.frames, 60) << Describe(terminal);
+  EXPECT_EQ(m.mismatches, 0) << Describe(terminal) << "\n" << m.report;
+}
+
+TEST(emulator, EveryFrameOfASessionMatchesCellByCell) {
   for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
     for (bool erase : {false, true}) {
-      for (bool utf8 : {true, false}) {
-        const Terminal terminal{mode, utf8, erase};
-        EmulatedMachine m(terminal);
-        if (mode == ColourMode::Mono) {
-          m.videoMode = 7;
-          m.egaVga = false;
-        }
-        Script(m);
-        const RunResult r = RunProgram(m, doc);
-        EXPECT_EQ(r.code, 0) << Describe(terminal);
-        EXPECT_GT(m.frames, 60) << Describe(terminal);
-        EXPECT_EQ(m.mismatches, 0) << Describe(terminal) << "\n" << m.report;
-      }
+      for (bool utf8 : {true, false}) RunSession(Terminal{mode, utf8, erase});
+    }
+  }
+}
+
+// On 80 x 24 the title row is left out and every other row stands one higher; on a larger
+// terminal the screen stands at the top-left and the cells around it stay blank in the default
+// colours, whatever erases and scrolls happen.
+TEST(emulator, OtherTerminalSizesShowTheScreenAndNothingElse) {
+  for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::TrueColour}) {
+    for (bool erase : {false, true}) {
+      RunSession(Terminal{mode, true, erase, 80, 24});
+      RunSession(Terminal{mode, true, erase, 100, 30});
+      RunSession(Terminal{mode, true, erase, 80, 40});
     }
   }
 }

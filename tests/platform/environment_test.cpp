@@ -2,6 +2,7 @@
 // terminal family's habits; and the ASCII stand-ins for a character set without the glyphs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -92,9 +93,81 @@ TEST(TerminalEnvironment, TerminalFamiliesFromTheEnvironment) {
       {"foot", term("foot"), true, true},
   };
   for (const Case& c : cases) {
-    const TerminalCapabilities caps = ChooseCapabilities(c.env);
+    const TerminalCapabilities caps = ChooseCapabilities(c.env, TerminfoEntry{});
     EXPECT_EQ(caps.cursorShapes, c.cursorShapes) << c.name;
     EXPECT_EQ(caps.eraseInPen, c.eraseInPen) << c.name;
+  }
+}
+
+// The terminal's entry decides the alternate screen, the keypad strings and the commands the
+// frames may use; without one an xterm-like terminal is assumed, or the Linux console.
+TEST(TerminalEnvironment, TheTerminfoEntryAndItsAbsence) {
+  TerminfoEntry xterm;
+  xterm.found = true;
+  xterm.alternateScreen = xterm.eraseChars = xterm.scrollCommands = xterm.backColourErase = true;
+  xterm.colours = 256;
+  std::memcpy(xterm.keypadOn.bytes, "\x1b[?1h\x1b=", 7);
+  xterm.keypadOn.length = 7;
+  std::memcpy(xterm.keypadOff.bytes, "\x1b[?1l\x1b>", 7);
+  xterm.keypadOff.length = 7;
+  TerminfoEntry vt100;  // no alternate screen, no colours, no ECH
+  vt100.found = true;
+  TerminfoEntry none;
+  struct Case {
+    const char* name;
+    const char* term;
+    const TerminfoEntry& entry;
+    const char* colours;  // TEXTSHOW_COLORS
+    bool alternate, ech, scroll, erase;
+    ColourMode mode;
+    const char* keypadOn;
+  };
+  const Case cases[] = {
+      {"an entry with all of it", "xterm-256color", xterm, nullptr, true, true, true, true, ColourMode::Palette256, "\x1b[?1h\x1b="},
+      {"an entry's bce", "xyz", xterm, nullptr, true, true, true, true, ColourMode::Ansi16, "\x1b[?1h\x1b="},
+      {"an entry without", "vt100", vt100, nullptr, false, false, false, false, ColourMode::Mono, ""},
+      {"no colours, but the user asks for them", "vt100", vt100, "16", false, false, false, false, ColourMode::Ansi16, ""},
+      {"no entry: like xterm", "foot-extra", none, nullptr, true, true, true, true, ColourMode::Ansi16, ""},
+      {"no entry: the Linux console", "linux-16color", none, nullptr, false, true, false, true, ColourMode::Ansi16, ""},
+  };
+  for (const Case& c : cases) {
+    Environment env;
+    env.term = c.term;
+    env.textshowColors = c.colours;
+    const TerminalCapabilities caps = ChooseCapabilities(env, c.entry);
+    EXPECT_EQ(caps.alternateScreen, c.alternate) << c.name;
+    EXPECT_EQ(caps.eraseChars, c.ech) << c.name;
+    EXPECT_EQ(caps.scrollCommands, c.scroll) << c.name;
+    EXPECT_EQ(caps.eraseInPen, c.erase) << c.name;
+    EXPECT_EQ(caps.colourMode, c.mode) << c.name;
+    EXPECT_EQ(std::string(caps.keypadOn.view()), c.keypadOn) << c.name;
+    EXPECT_EQ(caps.keypadOff.length, c.keypadOn[0] ? 7 : 0) << c.name;
+  }
+}
+
+TEST(TerminalEnvironment, EscDelayLongerOverSshAndAsTheUserSets) {
+  struct Case {
+    const char *escDelay, *sshTty, *sshConnection;
+    uint16_t ms;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 25},
+      {nullptr, "/dev/pts/3", nullptr, 100},
+      {nullptr, nullptr, "10.0.0.1 5000 10.0.0.2 22", 100},
+      {nullptr, "", "", 25},  // empty is unset
+      {"0", nullptr, nullptr, 0},
+      {"250", "/dev/pts/3", nullptr, 250},
+      {"5000", nullptr, nullptr, 1000},
+      {"-5", "/dev/pts/3", nullptr, 100},
+      {"40ms", nullptr, nullptr, 25},
+  };
+  for (const Case& c : cases) {
+    Environment env;
+    env.escDelay = c.escDelay;
+    env.sshTty = c.sshTty;
+    env.sshConnection = c.sshConnection;
+    EXPECT_EQ(ChooseCapabilities(env, TerminfoEntry{}).escDelayMs, c.ms)
+        << (c.escDelay ? c.escDelay : "-") << " " << (c.sshTty ? c.sshTty : "-") << " " << (c.sshConnection ? "ssh" : "-");
   }
 }
 
@@ -102,12 +175,12 @@ TEST(TerminalEnvironment, ColourModeAndCharacterSetComeFromTheirVariables) {
   Environment env;
   env.term = "xterm-256color";
   env.lang = "en_US.UTF-8";
-  EXPECT_EQ(ChooseCapabilities(env).colourMode, ColourMode::Palette256);
-  EXPECT_TRUE(ChooseCapabilities(env).utf8);
+  EXPECT_EQ(ChooseCapabilities(env, TerminfoEntry{}).colourMode, ColourMode::Palette256);
+  EXPECT_TRUE(ChooseCapabilities(env, TerminfoEntry{}).utf8);
   env.noColor = "1";
   env.lcAll = "C";
-  EXPECT_EQ(ChooseCapabilities(env).colourMode, ColourMode::Mono);
-  EXPECT_FALSE(ChooseCapabilities(env).utf8);
+  EXPECT_EQ(ChooseCapabilities(env, TerminfoEntry{}).colourMode, ColourMode::Mono);
+  EXPECT_FALSE(ChooseCapabilities(env, TerminfoEntry{}).utf8);
 }
 
 TEST(TerminalGlyphs, EveryAsciiStandInIsOnePrintableColumn) {

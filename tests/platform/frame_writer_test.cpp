@@ -18,6 +18,7 @@
 namespace textshow {
 namespace {
 
+using test::Caps;
 using test::ExpectShows;
 using test::VtReplay;
 
@@ -50,23 +51,27 @@ void ShowCursor(VideoFrame& f, int column, int row) {
 
 // A writer that has drawn the first frame already.
 std::unique_ptr<FrameWriter> Settled(ColourMode mode, const VideoFrame& first, bool utf8 = true) {
-  auto w = std::make_unique<FrameWriter>(mode, utf8);
+  auto w = std::make_unique<FrameWriter>(Caps(mode, utf8));
   w->Render(first);
   return w;
 }
 
 TEST(TerminalFrame, FirstFrameClearsAndDrawsEveryCell) {
-  FrameWriter w(ColourMode::Ansi16, true);
+  FrameWriter w(Caps(ColourMode::Ansi16));
   VideoFrame f = Blank();
   Put(f, 1, 1, "Title");
   const std::string bytes(w.Render(f, "\x1b[?1049h"));
-  const std::string start = "\x1b[?1049h\x1b[?25l\x1b[m\x1b[r\x1b[H\x1b[2J\x1b[37;40mTitle";
+  // Inside synchronized output: the prefix, the cursor hidden, the pen reset with the margins and
+  // the screen cleared, then the cells.
+  const std::string start = "\x1b[?1049h\x1b[?2026h\x1b[?25l\x1b[m\x1b[r\x1b[2J\x1b[37;40mTitle";
   EXPECT_EQ(bytes.substr(0, start.size()), start);
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), "\x1b[?2026l");
   VtReplay vt;
   vt.Feed(bytes);
   EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
   EXPECT_EQ(vt.RowGlyphs(1), "Title" + std::string(75, ' '));
   EXPECT_TRUE(vt.alternateScreen());
+  EXPECT_FALSE(vt.synchronized());
   EXPECT_EQ(w.Render(f), "");  // the same frame again writes nothing
 }
 
@@ -127,15 +132,13 @@ TEST(TerminalFrame, AttributesChangeOnlyTheSgrPartsThatDiffer) {
       {"truecolor: brown is AA5500", ColourMode::TrueColour, false, {0x06}, "\x1b[38;2;170;85;0mA"},
       {"truecolor: yellow on blue", ColourMode::TrueColour, false, {0x1E}, "\x1b[38;2;255;255;85;48;2;0;0;170mA"},
       {"truecolor: light background", ColourMode::TrueColour, false, {0xC7}, "\x1b[48;2;255;85;85mA"},
-      {"mono: black on grey is reverse", ColourMode::Mono, false, {0x70}, "\x1b[7mA"},
-      {"mono: blue on black is underlined", ColourMode::Mono, false, {0x01}, "\x1b[4mA"},
-      {"mono: light blue is underlined and bold", ColourMode::Mono, false, {0x09}, "\x1b[1;4mA"},
-      {"mono: bit 3 is bold", ColourMode::Mono, false, {0x0F}, "\x1b[1mA"},
-      {"mono: bit 7 blinks even with blinking off", ColourMode::Mono, false, {0x87}, "\x1b[5mA"},
-      {"mono: other colours are plain", ColourMode::Mono, false, {0x71, 0x24}, "AA"},
-      {"mono: 00h is blank", ColourMode::Mono, false, {0x00}, " "},
-      {"mono: 88h is blank", ColourMode::Mono, false, {0x88}, " "},
-      {"mono: a reset is shorter than three offs", ColourMode::Mono, false, {0x89, 0x07}, "\x1b[1;4;5mA\x1b[mA"},
+      // Without colour, against the default text 07h and status 70h.
+      {"mono: the status colour is reverse video", ColourMode::Mono, false, {0x70}, "\x1b[7mA"},
+      {"mono: another colour on the text's background is bold", ColourMode::Mono, false, {0x01}, "\x1b[1mA"},
+      {"mono: bit 7 is a light background, never a blink", ColourMode::Mono, true, {0x87}, "\x1b[1mA"},
+      {"mono: on the status background, or dark on light, reverse and bold", ColourMode::Mono, false, {0x71, 0x24}, "\x1b[1;7mAA"},
+      {"mono: foreground as background is a blank", ColourMode::Mono, false, {0x11}, ""},
+      {"mono: a reset is shorter than two offs", ColourMode::Mono, false, {0x79, 0x07}, "\x1b[1;7mA\x1b[mA"},
   };
   for (const SgrCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +146,8 @@ TEST(TerminalFrame, AttributesChangeOnlyTheSgrPartsThatDiffer) {
     f.blinkEnabled = c.blinkEnabled;
     auto w = Settled(c.mode, f);
     for (size_t i = 0; i < c.attrs.size(); ++i) Put(f, 10 + static_cast<int>(i), 5, "A", c.attrs[i]);
-    EXPECT_EQ(std::string(w->Render(f)), std::string("\x1b[5;10H") + c.bytes);
+    // A cell that shows as the blank it replaces changes nothing.
+    EXPECT_EQ(std::string(w->Render(f)), *c.bytes ? std::string("\x1b[5;10H") + c.bytes : "");
   }
 }
 
@@ -179,7 +183,7 @@ VideoFrame Moved(VideoFrame f, RowScroll::Kind kind, int top = 2, int bottom = 2
 TEST(TerminalFrame, OneRowScrollOfTheTextRowsIsARegionScrollAndTheNewRow) {
   auto w = Settled(ColourMode::Ansi16, TextPage(1));
   VtReplay vt;
-  vt.Feed(FrameWriter(ColourMode::Ansi16, true).Render(TextPage(1)));
+  vt.Feed(FrameWriter(Caps(ColourMode::Ansi16)).Render(TextPage(1)));
 
   const VideoFrame down = Moved(TextPage(2), RowScroll::Kind::Up);  // the text moves up by one row
   const std::string up(w->Render(down));
@@ -230,20 +234,22 @@ TEST(TerminalFrame, RowsAFrameSaysMovedAreARegionScrollOfExactlyThoseRows) {
     int top, bottom, rows;
     bool up;
     RowScroll::Kind told;  // what the frame tells of the move
-    const char* start;     // the bytes the frame starts with; null: no scroll
+    const char* start;     // the bytes the frame starts with
   };
   using Kind = RowScroll::Kind;
   const Case cases[] = {
-      {"rows 5 to 10, two up", 5, 10, 2, true, Kind::Up, "\x1b[5;10r\x1b[10H\n\n"},
-      {"rows 5 to 10, two down", 5, 10, 2, false, Kind::Down, "\x1b[5;10r\x1b[5H\x1bM\x1bM"},
-      {"the text rows, three up", 2, 24, 3, true, Kind::Up, "\x1b[2;24r\x1b[24H\n\n\n"},
+      {"rows 5 to 10, two up", 5, 10, 2, true, Kind::Up, "\x1b[5;10r\x1b[2S"},
+      {"rows 5 to 10, two down", 5, 10, 2, false, Kind::Down, "\x1b[5;10r\x1b[2T"},
+      {"the text rows, three up", 2, 24, 3, true, Kind::Up, "\x1b[2;24r\x1b[3S"},
+      // One row in: the line feed or reverse index leaves the cursor where the row is drawn.
       {"rows 12 to 25, one down", 12, 25, 1, false, Kind::Down, "\x1b[12;25r\x1b[12H\x1bM"},
       // A line feed must never scroll the whole screen: the region leaves out the row that
       // comes in anyway.
       {"the whole screen, one up", 1, 25, 1, true, Kind::Up, "\x1b[1;24r\x1b[24H\n"},
       {"the whole screen, one down", 1, 25, 1, false, Kind::Down, "\x1b[2;25r\x1b[2H\x1bM"},
-      {"moves told as unknown are drawn", 2, 24, 1, true, Kind::Unknown, nullptr},
-      {"moves not told are drawn", 2, 24, 1, true, Kind::None, nullptr},
+      // Rows found where they stood before, though the frame does not tell of their move.
+      {"moves told as unknown are found", 2, 24, 1, true, Kind::Unknown, "\x1b[2;24r\x1b[24H\n"},
+      {"moves not told are found", 5, 20, 4, false, Kind::None, "\x1b[5;20r\x1b[4T"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,15 +258,11 @@ TEST(TerminalFrame, RowsAFrameSaysMovedAreARegionScrollOfExactlyThoseRows) {
     after.scroll.kind = c.told;
     auto w = Settled(ColourMode::Ansi16, before);
     VtReplay vt;
-    vt.Feed(FrameWriter(ColourMode::Ansi16, true).Render(before));
+    vt.Feed(FrameWriter(Caps(ColourMode::Ansi16)).Render(before));
     const std::string bytes(w->Render(after));
     vt.Feed(bytes);
-    if (c.start != nullptr) {
-      EXPECT_EQ(bytes.substr(0, std::string_view(c.start).size()), c.start);
-      EXPECT_EQ(vt.scrolls(), c.rows);
-    } else {
-      EXPECT_EQ(vt.scrolls(), 0);
-    }
+    EXPECT_EQ(bytes.substr(0, std::string_view(c.start).size()), c.start);
+    EXPECT_EQ(vt.scrolls(), c.rows);
     ExpectShows(vt, after);
   }
 }
@@ -283,7 +285,7 @@ TEST(TerminalFrame, AllByteValuesReachTheTerminalOnlyAsGlyphs) {
   for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
     for (bool utf8 : {true, false}) {
       SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << (utf8 ? " UTF-8" : " ASCII"));
-      FrameWriter w(mode, utf8);
+      FrameWriter w(Caps(mode, utf8));
       VtReplay vt;
       for (int pass = 0; pass < 2; ++pass) {
         VideoFrame f = Blank();
@@ -298,7 +300,8 @@ TEST(TerminalFrame, AllByteValuesReachTheTerminalOnlyAsGlyphs) {
         for (int row = 1; row <= 25; ++row) {
           for (int column = 1; column <= 80; ++column) {
             const uint8_t ch = f.Char(column, row);
-            const bool blank = mode == ColourMode::Mono && (f.Attr(column, row) & 0x77) == 0;
+            bool blank = false;
+            PenFor(f.Attr(column, row), f.blinkEnabled, mode, TextColours{}, &blank);
             const std::string glyph = blank ? " " : utf8 ? std::string(Utf8Glyph(ch)) : std::string(1, AsciiGlyph(ch));
             ASSERT_EQ(vt.At(column, row).glyph, glyph) << "byte " << int{ch} << " at " << column << "," << row;
           }
@@ -313,12 +316,20 @@ TEST(TerminalFrame, AllByteValuesReachTheTerminalOnlyAsGlyphs) {
 // A run of frames (scrolls of the text rows and of other spans, page changes, single cells,
 // attribute changes, the cursor, the blink switch) replayed incrementally must leave the terminal exactly as a fresh full
 // redraw of the last frame does: same glyphs, same renditions, same cursor.
+// On 80 x 24 and on a larger terminal as well, whose cells outside the screen must stay blank in
+// the default colours; on terminals that erase in the pen and on those that do not.
 TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
+  struct Size {
+    int columns, rows;
+  };
+  for (const Size size : {Size{80, 25}, Size{80, 24}, Size{100, 30}})
   for (bool erase : {false, true})
   for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::TrueColour}) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (erase ? " with erase" : ""));
-    FrameWriter w(mode, true, true, erase);
-    VtReplay vt;
+    SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + (erase ? " with erase " : " ") + std::to_string(size.columns) +
+                 "x" + std::to_string(size.rows));
+    FrameWriter w(Caps(mode, true, erase));
+    w.SetTerminalSize(size.columns, size.rows);
+    VtReplay vt(size.columns, size.rows, erase);
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
       seed = seed * 1103515245 + 12345;
@@ -356,21 +367,83 @@ TEST(TerminalFrame, IncrementalFramesLeaveTheTerminalAsAFullRedrawDoes) {
       f.scroll = RowScroll{};  // the next frame's moves count from here, as the screen's do
       ASSERT_TRUE(vt.faults().empty()) << "step " << step << ": " << vt.faults().front();
     }
-    FrameWriter fresh(mode, true);
-    VtReplay full;
+    FrameWriter fresh(Caps(mode));
+    fresh.SetTerminalSize(size.columns, size.rows);
+    VtReplay full(size.columns, size.rows);
     full.Feed(fresh.Render(f));
-    for (int row = 1; row <= 25; ++row) {
-      for (int column = 1; column <= 80; ++column) {
+    const int screenRows = size.rows == 24 ? 24 : 25;
+    for (int row = 1; row <= size.rows; ++row) {
+      for (int column = 1; column <= size.columns; ++column) {
         ASSERT_EQ(vt.At(column, row), full.At(column, row)) << column << "," << row;
+        if (column > 80 || row > screenRows) {
+          ASSERT_EQ(vt.At(column, row), test::VtCell{}) << column << "," << row;
+        }
       }
     }
     EXPECT_EQ(vt.cursorVisible(), f.CursorVisible());
     if (f.CursorVisible()) {
-      EXPECT_EQ(vt.cursorRow(), f.cursorRow);
+      EXPECT_EQ(vt.cursorRow(), std::max(f.cursorRow - (25 - screenRows), 1));
       EXPECT_EQ(vt.cursorColumn(), f.cursorColumn);
     }
     EXPECT_GT(vt.scrolls(), 0);
   }
+}
+
+// A page as the viewer shows one: the text rows in 1Fh with lines of differing length, the status
+// row in 70h.
+VideoFrame ViewerPage(int firstLine) {
+  VideoFrame f = Blank(0x1F);
+  Put(f, 1, 1, std::string(80, ' '), 0x70);
+  Put(f, 1, 1, "title", 0x70);
+  for (int row = 2; row <= 24; ++row) {
+    const int line = firstLine + row - 2;
+    Put(f, 1, row, "line " + std::to_string(line) + " " + std::string(static_cast<size_t>(20 + line % 40), static_cast<char>('a' + line % 26)), 0x1F);
+  }
+  Put(f, 1, 25, std::string(80, ' '), 0x70);
+  Put(f, 1, 25, " More..   keys" + std::string(60, ' ') + std::to_string(firstLine + 22), 0x70);
+  return f;
+}
+
+int Count(const std::string& bytes, std::string_view what) {
+  int n = 0;
+  for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(TerminalFrame, ViewerStepsCostTheirChangeAndLittleMore) {
+  FrameWriter w(Caps(ColourMode::Ansi16, true, true));
+  VtReplay vt;
+  // The first frame: cleared in the text's pen, so that no row tail needs an erase.
+  const std::string first(w.Render(ViewerPage(1)));
+  vt.Feed(first);
+  EXPECT_EQ(first.rfind("\x1b[?2026h\x1b[?25l\x1b[0;97;44m\x1b[r\x1b[2J", 0), 0u);
+  EXPECT_EQ(Count(first, "\x1b[K"), 2) << "the title and status rows' tails only";
+  ExpectShows(vt, ViewerPage(1));
+
+  // A line down: the status row first in the pen it ended with, then the scroll in the text's
+  // pen, which leaves the new row's tail blank: one colour change.
+  const std::string down(w.Render(Moved(ViewerPage(2), RowScroll::Kind::Up)));
+  vt.Feed(down);
+  EXPECT_EQ(down, "\b4\x1b[97;44m\x1b[2;24r\x1b[24H\nline 24 " + std::string(44, 'y'));
+  ExpectShows(vt, ViewerPage(2));
+
+  // A page down keeps one line, which moves from row 24 to row 2 instead of being drawn again.
+  const std::string page(w.Render(ViewerPage(24)));
+  vt.Feed(page);
+  EXPECT_NE(page.find("\x1b[22S"), std::string::npos);
+  EXPECT_EQ(page.find("line 24 "), std::string::npos);
+  EXPECT_EQ(Count(page, "\x1b[K"), 0) << "the rows that came in are blank in the text's pen";
+  ExpectShows(vt, ViewerPage(24));
+
+  // A prompt and its field over the status row: the field's blanks share the prompt's background
+  // and are erased without a colour of their own.
+  VideoFrame prompt = ViewerPage(24);
+  Put(prompt, 1, 25, "Find: ", 0x1E);
+  Put(prompt, 7, 25, std::string(28, ' '), 0x1F);
+  const std::string find(w.Render(prompt));
+  vt.Feed(find);
+  EXPECT_EQ(find, "\r\x1b[93;44mFind:\x1b[29X");
+  ExpectShows(vt, prompt);
 }
 
 TEST(TerminalFrame, ABlankRowTailInOnePenIsOneErase) {
@@ -379,7 +452,7 @@ TEST(TerminalFrame, ABlankRowTailInOnePenIsOneErase) {
   Put(f, 1, 3, "abc", 0x1F);
   Put(f, 1, 4, "x", 0x70);  // a tail in another attribute than its row start
   f.cursorStartLine = 14, f.cursorEndLine = 0;
-  FrameWriter w(ColourMode::Ansi16, true, true, true);
+  FrameWriter w(Caps(ColourMode::Ansi16, true, true));
   const std::string first(w.Render(f));
   VtReplay vt;
   vt.Feed(first);
@@ -399,10 +472,11 @@ TEST(TerminalFrame, ABlankRowTailInOnePenIsOneErase) {
   Put(f, 78, 3, "   ", 0x1F);
   EXPECT_EQ(std::string(w.Render(f)), "\x1b[78G   ");
 
-  // Underlined blanks (monochrome 01h) are written out: an erase would not underline them.
+  // Blanks in reverse video (the status colour without colour) are written out: an erase would
+  // leave them plain.
   VideoFrame mono;
-  for (int row = 1; row <= 25; ++row) Put(mono, 1, row, std::string(80, ' '), 0x01);
-  FrameWriter m(ColourMode::Mono, true, true, true);
+  for (int row = 1; row <= 25; ++row) Put(mono, 1, row, std::string(80, ' '), 0x70);
+  FrameWriter m(Caps(ColourMode::Mono, true, true));
   EXPECT_EQ(std::string(m.Render(mono)).find("\x1b[K"), std::string::npos);
 }
 
@@ -411,7 +485,7 @@ TEST(TerminalFrame, InvalidateRedrawsEverythingFromAClearScreen) {
   auto w = Settled(ColourMode::Ansi16, f);
   w->Invalidate();
   const std::string bytes(w->Render(f));
-  EXPECT_EQ(bytes.rfind("\x1b[?25l\x1b[m\x1b[r\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[?25l\x1b[m\x1b[r\x1b[2J", 0), 0u);
   VtReplay vt;
   vt.Feed("garbage everywhere");
   vt.Feed(bytes);

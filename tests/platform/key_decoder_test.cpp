@@ -198,25 +198,38 @@ TEST(TerminalKeys, DecodesEverySequenceWholeAndSplitAcrossTwoReads) {
 }
 
 TEST(TerminalKeys, EscIsTheEscKeyOnlyOnceTheTimeoutPasses) {
-  KeyDecoder d;
-  const uint8_t esc = kEsc;
-  d.Feed(&esc, 1, 100);
-  EXPECT_EQ(d.Deadline(), 100 + kEscTimeoutMs);
-  d.Expire(100 + kEscTimeoutMs - 1);
-  EXPECT_FALSE(d.HasKey());
-  d.Expire(100 + kEscTimeoutMs);
-  ASSERT_TRUE(d.HasKey());
-  const Keystroke k = d.TakeKey();
-  EXPECT_EQ(k.character, 27);
-  EXPECT_EQ(k.scan, 1);
-  EXPECT_EQ(d.Deadline(), 0u);
+  // The local default and the longer wait over ssh; a sequence in parts within it is still one.
+  for (const uint64_t timeout : {kEscTimeoutMs, uint64_t{100}}) {
+    SCOPED_TRACE(timeout);
+    KeyDecoder d(timeout);
+    const uint8_t esc = kEsc;
+    d.Feed(&esc, 1, 100);
+    EXPECT_EQ(d.Deadline(), 100 + timeout);
+    d.Expire(100 + timeout - 1);
+    EXPECT_FALSE(d.HasKey());
+    d.Expire(100 + timeout);
+    ASSERT_TRUE(d.HasKey());
+    const Keystroke k = d.TakeKey();
+    EXPECT_EQ(k.character, 27);
+    EXPECT_EQ(k.scan, 1);
+    EXPECT_EQ(d.Deadline(), 0u);
 
-  // After the timeout the next bytes stand on their own.
-  const uint8_t rest[] = {'[', 'A'};
-  d.Feed(rest, 2, 200);
-  ASSERT_TRUE(d.HasKey());
-  EXPECT_EQ(d.TakeKey().character, '[');
-  EXPECT_EQ(d.TakeKey().character, 'A');
+    // After the timeout the next bytes stand on their own.
+    const uint8_t rest[] = {'[', 'A'};
+    d.Feed(rest, 2, 200 + timeout);
+    ASSERT_TRUE(d.HasKey());
+    EXPECT_EQ(d.TakeKey().character, '[');
+    EXPECT_EQ(d.TakeKey().character, 'A');
+
+    // Within it, the parts of a sequence make one key.
+    d.Feed(&esc, 1, 1000);
+    d.Expire(1000 + timeout - 1);
+    d.Feed(rest, 2, 1000 + timeout - 1);
+    d.Expire(5000);
+    ASSERT_TRUE(d.HasKey());
+    EXPECT_EQ(d.TakeKey().scan, 72);  // Up
+    EXPECT_FALSE(d.HasKey());
+  }
 }
 
 TEST(TerminalKeys, EscAndALetterWithinTheTimeoutIsAlt) {

@@ -10,6 +10,7 @@
 
 #include "platform/frame.h"
 #include "platform/keys.h"
+#include "support/frame_check.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -30,7 +31,7 @@ namespace textshow {
 namespace {
 
 TEST(TerminalMemory, FramesAndKeysAllocateNothing) {
-  auto writer = std::make_unique<FrameWriter>(ColourMode::TrueColour, true);
+  auto writer = std::make_unique<FrameWriter>(test::Caps(ColourMode::TrueColour));
   auto keys = std::make_unique<KeyDecoder>();
   VideoFrame a, b;
   for (int i = 0; i < kVideoBytes; i += 2) {

@@ -1,8 +1,5 @@
 // How rows moved, on the terminal's side: moves combine into one, and the terminal's output adds
 // up the moves of frames it has not written yet and sends them as one region scroll.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +21,7 @@ using test::Move;
 using test::Text;
 using test::FillScreen;
 using test::ExpectShows;
+using test::CapturedOutput;
 using test::VtReplay;
 
 TEST(RowScroll, MovesCombineIntoOne) {
@@ -52,38 +50,6 @@ TEST(RowScroll, FramesThatShowTheSameAreEqualHoweverTheirRowsMoved) {
   b.cells[0] = 'x';
   EXPECT_FALSE(a == b);
 }
-
-// What FrameOutput writes to standard output, caught in a pipe.
-class CapturedOutput {
- public:
-  CapturedOutput() {
-    if (pipe2(ends_, O_NONBLOCK) != 0) return;
-    saved_ = dup(STDOUT_FILENO);
-    dup2(ends_[1], STDOUT_FILENO);
-  }
-  ~CapturedOutput() {
-    Restore();
-    close(ends_[0]);
-  }
-  std::string Take() {
-    std::string bytes;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(ends_[0], chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(n));
-    return bytes;
-  }
-  void Restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    close(ends_[1]);
-    saved_ = -1;
-  }
-
- private:
-  int ends_[2] = {-1, -1};
-  int saved_ = -1;
-};
 
 TEST(RowScroll, FramesNotWrittenYetAddUpTheirMoves) {
   test::ScriptedMachine m;
@@ -123,8 +89,8 @@ TEST(RowScroll, FramesNotWrittenYetAddUpTheirMoves) {
   out.Restore();
 
   ASSERT_EQ(written.size(), 3u);
-  EXPECT_EQ(written[0].rfind("\x1b[?1049h", 0), 0u);
-  EXPECT_EQ(written[1].rfind("\x1b[2;24r\x1b[24H\n\n", 0), 0u);
+  EXPECT_EQ(written[0].rfind("\x1b[?1049;1007h", 0), 0u);
+  EXPECT_EQ(written[1].rfind("\x1b[2;24r\x1b[2S", 0), 0u);
   VtReplay vt;
   vt.Feed(written[0]);
   vt.Feed(written[1]);

@@ -54,12 +54,15 @@ TEST(RowMoves, TheScreenRecordsItsMovesAndTheTerminalRepeatsThem) {
     EXPECT_EQ(Text(m.shown.scroll), Text(c.recorded));
     EXPECT_EQ(Text(console.video.scroll), Text(Move(Kind::None)));
 
-    FrameWriter w(ColourMode::Ansi16, true);
+    FrameWriter w(test::Caps(ColourMode::Ansi16));
     VtReplay vt;
     vt.Feed(w.Render(before));
     vt.Feed(w.Render(m.shown));
     const bool moved = c.recorded.kind == Kind::Up || c.recorded.kind == Kind::Down;
-    EXPECT_EQ(vt.scrolls(), moved ? c.recorded.rows : 0);
+    // Moves told are repeated; others the terminal may still find by the rows' contents.
+    if (moved) {
+      EXPECT_EQ(vt.scrolls(), c.recorded.rows);
+    }
     ExpectShows(vt, m.shown);
   }
 }

@@ -26,11 +26,12 @@ int Count(std::string_view params, int fallback = 1) {
 
 }  // namespace
 
-VtReplay::VtReplay() : cells_(kColumns * kRows) {}
+VtReplay::VtReplay(int columns, int rows, bool bce)
+    : columns_(columns), rows_(rows), bce_(bce), cells_(static_cast<size_t>(columns * rows)), bottom_(rows) {}
 
 std::string VtReplay::RowGlyphs(int row) const {
   std::string s;
-  for (int column = 1; column <= kColumns; ++column) s += At(column, row).glyph;
+  for (int column = 1; column <= columns_; ++column) s += At(column, row).glyph;
   return s;
 }
 
@@ -51,29 +52,32 @@ std::string VtReplay::BlankPen() const {
   return bg_.empty() ? "" : "bg=" + bg_ + " ";
 }
 
+// Erased and scrolled-in cells take the background colour alone (background colour erase), or
+// the default one on a terminal without it.
+VtCell VtReplay::Fill() const { return VtCell{" ", bce_ && !bg_.empty() ? "bg=" + bg_ + " " : ""}; }
+
 void VtReplay::ScrollUp(int top, int bottom) {
   ++scrolls_;
   for (int row = top; row < bottom; ++row) {
-    std::copy_n(cells_.begin() + row * kColumns, kColumns, cells_.begin() + (row - 1) * kColumns);
+    std::copy_n(cells_.begin() + row * columns_, columns_, cells_.begin() + (row - 1) * columns_);
   }
-  // Background colour erase, as xterm and tmux do.
-  std::fill_n(cells_.begin() + (bottom - 1) * kColumns, kColumns, VtCell{" ", bg_.empty() ? "" : "bg=" + bg_ + " "});
+  std::fill_n(cells_.begin() + (bottom - 1) * columns_, columns_, Fill());
 }
 
 void VtReplay::ScrollDown(int top, int bottom) {
   ++scrolls_;
   for (int row = bottom; row > top; --row) {
-    std::copy_n(cells_.begin() + (row - 2) * kColumns, kColumns, cells_.begin() + (row - 1) * kColumns);
+    std::copy_n(cells_.begin() + (row - 2) * columns_, columns_, cells_.begin() + (row - 1) * columns_);
   }
-  std::fill_n(cells_.begin() + (top - 1) * kColumns, kColumns, VtCell{" ", bg_.empty() ? "" : "bg=" + bg_ + " "});
+  std::fill_n(cells_.begin() + (top - 1) * columns_, columns_, Fill());
 }
 
 void VtReplay::LineFeed() {
   wrapPending_ = false;
   if (row_ == bottom_) {
-    if (top_ == 1 && bottom_ == kRows) faults_.push_back("line feed scrolls the whole screen");
+    if (top_ == 1 && bottom_ == rows_) faults_.push_back("line feed scrolls the whole screen");
     ScrollUp(top_, bottom_);
-  } else if (row_ < kRows) {
+  } else if (row_ < rows_) {
     ++row_;
   }
 }
@@ -84,8 +88,8 @@ void VtReplay::Print(std::string glyph) {
     return;
   }
   const std::string pen = glyph == " " ? BlankPen() : PenText();
-  cells_[(row_ - 1) * kColumns + column_ - 1] = VtCell{std::move(glyph), pen};
-  if (column_ == kColumns) {
+  cells_[(row_ - 1) * columns_ + column_ - 1] = VtCell{std::move(glyph), pen};
+  if (column_ == columns_) {
     wrapPending_ = true;
   } else {
     ++column_;
@@ -124,52 +128,77 @@ void VtReplay::Sgr(std::string_view params) {
   }
 }
 
+void VtReplay::PrivateMode(std::string_view params, bool set) {
+  for (const std::string& mode : Split(params)) {
+    if (mode == "25") {
+      cursorVisible_ = set;
+    } else if (mode == "1049") {
+      alternate_ = set;
+    } else if (mode == "1007") {
+      alternateScroll_ = set;
+    } else if (mode == "1") {
+      applicationKeys_ = set;
+    } else if (mode == "2026") {
+      if (synchronized_ == set) faults_.push_back("synchronized output " + std::string(set ? "begun" : "ended") + " twice");
+      synchronized_ = set;
+    } else {
+      faults_.push_back("unknown private mode " + mode);
+    }
+  }
+}
+
 void VtReplay::Csi(std::string_view params, char final) {
   const bool inRegion = row_ >= top_ && row_ <= bottom_;
   if (final != 'm') wrapPending_ = false;
   if (!params.empty() && params[0] == '?') {
-    const std::string mode(params.substr(1));
-    if (mode == "25" && (final == 'h' || final == 'l')) {
-      cursorVisible_ = final == 'h';
-    } else if (mode == "1049" && (final == 'h' || final == 'l')) {
-      alternate_ = final == 'h';
+    if (final == 'h' || final == 'l') {
+      PrivateMode(params.substr(1), final == 'h');
     } else {
-      faults_.push_back("unknown private mode " + mode);
+      faults_.push_back("unknown private CSI " + std::string(params) + final);
     }
     return;
   }
   const std::vector<std::string> p = Split(params);
+  const auto at = [&](int column) -> VtCell& { return cells_[(row_ - 1) * columns_ + column - 1]; };
   switch (final) {
     case 'm': Sgr(params); return;
     case 'H': {
-      row_ = std::clamp(Count(p[0]), 1, kRows);
-      column_ = std::clamp(p.size() > 1 ? Count(p[1]) : 1, 1, kColumns);
+      row_ = std::clamp(Count(p[0]), 1, rows_);
+      column_ = std::clamp(p.size() > 1 ? Count(p[1]) : 1, 1, columns_);
       return;
     }
-    case 'd': row_ = std::clamp(Count(p[0]), 1, kRows); return;
-    case 'G': column_ = std::clamp(Count(p[0]), 1, kColumns); return;
+    case 'd': row_ = std::clamp(Count(p[0]), 1, rows_); return;
+    case 'G': column_ = std::clamp(Count(p[0]), 1, columns_); return;
     case 'A': row_ = std::max(row_ - Count(p[0]), inRegion ? top_ : 1); return;
-    case 'B': row_ = std::min(row_ + Count(p[0]), inRegion ? bottom_ : kRows); return;
-    case 'C': column_ = std::min(column_ + Count(p[0]), kColumns); return;
+    case 'B': row_ = std::min(row_ + Count(p[0]), inRegion ? bottom_ : rows_); return;
+    case 'C': column_ = std::min(column_ + Count(p[0]), columns_); return;
     case 'D': column_ = std::max(column_ - Count(p[0]), 1); return;
+    case 'S':
+      for (int i = Count(p[0]); i > 0; --i) ScrollUp(top_, bottom_);
+      return;
+    case 'T':
+      for (int i = Count(p[0]); i > 0; --i) ScrollDown(top_, bottom_);
+      return;
     case 'r':
       top_ = Count(p[0]);
-      bottom_ = p.size() > 1 ? Count(p[1], kRows) : kRows;
+      bottom_ = p.size() > 1 ? Count(p[1], rows_) : rows_;
       row_ = column_ = 1;
       return;
     case 'J':
       if (Count(p[0], 0) == 2) {
-        std::fill(cells_.begin(), cells_.end(), VtCell{" ", BlankPen()});
+        std::fill(cells_.begin(), cells_.end(), Fill());
         return;
       }
       break;
     case 'K':
       if (Count(p[0], 0) == 0) {
-        // Erased cells take the background colour alone, as a blank written in the pen shows.
-        for (int c = column_; c <= kColumns; ++c) cells_[(row_ - 1) * kColumns + c - 1] = VtCell{" ", BlankPen()};
+        for (int c = column_; c <= columns_; ++c) at(c) = Fill();
         return;
       }
       break;
+    case 'X':
+      for (int c = column_; c < column_ + Count(p[0]) && c <= columns_; ++c) at(c) = Fill();
+      return;
     case 'q':
       if (params == "3 " || params == "4 " || params == "0 ") return;
       break;
@@ -200,6 +229,9 @@ void VtReplay::Feed(std::string_view bytes) {
         }
         Csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
         i = j + 1;
+      } else if (next == '=' || next == '>') {
+        applicationKeys_ = next == '=';  // the keypad's modes
+        i += 2;
       } else if (next == 'M') {
         wrapPending_ = false;
         if (row_ == top_) {
