@@ -103,7 +103,7 @@ expect_exit 0 "Esc after the print job"
 
 # Again through a command, pausing before each further page.
 rm -f "$work/code"
-tm kill-server 2>/dev/null || true
+stop_server
 start_session -e "TEXTSHOW_PRINTER=|cat > piped" -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
   "$(recording_exit "cd '$work' && '$program'")"
 wait_for "the first page" at_rest

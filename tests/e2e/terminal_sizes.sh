@@ -66,8 +66,7 @@ keys Escape
 wait_text ENDED "Esc on the notice to end the program"
 expect_exit 0 "Esc on the notice"
 wait_state "0 1"
-tm kill-server
-sleep 0.3
+stop_server
 
 # A terminal without an alternate screen (the Linux console's TERM): never switched to one, and
 # cleared at the end with the cursor at the top-left.
@@ -80,8 +79,7 @@ expect_exit 0 "Esc without an alternate screen"
 capture
 [[ -z $(tr -d ' \n' <"$work/screen") ]] || fail "the screen is not cleared at the end"
 [[ $(tm display -p -t main '#{cursor_x},#{cursor_y}') == "0,0" ]] || fail "the cursor is not at the top-left"
-tm kill-server
-sleep 0.3
+stop_server
 
 # Without colour: no colour sent, the status row in reverse video against the plain text.
 start_session -e NO_COLOR=1 -e LANG=C.UTF-8 "$(recording_exit "$program")"

@@ -50,6 +50,17 @@ start_session() {  # [-e NAME=VALUE]... command
 # ENDED and leaves the pane open, so that the screen and terminal state it left can be read.
 recording_exit() { echo "$1; echo \$? >'$work/code'; echo ENDED; sleep 30"; }
 
+# Ends the server and waits until it has gone, so that the next start_session gets a fresh
+# one rather than a server on its way out.
+stop_server() {
+  tm kill-server 2>/dev/null || true
+  for _ in $(seq 100); do
+    tm has-session 2>/dev/null || break
+    sleep 0.02
+  done
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
+
 keys() { tm send-keys -t main "$@"; }
 
 # The screen as text, into $work/screen for the rows and the failure report.
