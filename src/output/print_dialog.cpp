@@ -51,7 +51,6 @@ bool SetUpPrinter(Prompter& p, PrintState& ps) {
     NotReady(p);
     return false;
   }
-  ArmBreakCleanup(p.console, ps);
   const uint8_t pageLengthCommand[3] = {0x1B, 0x43, ps.PageLength};
   ps.PrintOutput.Write(pageLengthCommand, sizeof pageLengthCommand);
   return true;
@@ -63,11 +62,10 @@ bool SetUpFile(Prompter& p, PrintState& ps) {
   if (!p.state.EditOk) return false;
   p.statusLine();
   if (FileExists(name) && !AskYesNo(p, "File already exists.  Overwrite")) return false;
-  if (!ps.PrintOutput.OpenFile(name)) {
+  if (!ps.PrintOutput.OpenFile(name, p.console.machine)) {
     ShowError(p, "File not found");
     return false;
   }
-  ArmBreakCleanup(p.console, ps);
   WriteAt(p.console, 1, kStatusRow, kPromptAttr, "  SENDING TO FILE ");
   return true;
 }

@@ -12,12 +12,35 @@ namespace {
 
 constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
 
-void Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
-
 }  // namespace
 
 FrameOutput::FrameOutput(const TerminalCapabilities& caps)
     : writer_(caps.colourMode, caps.utf8, caps.cursorShapes, caps.eraseInPen) {}
+
+void FrameOutput::Attach(int fd, WaitForRoom running, WaitForRoom givingBack, void* context) {
+  fd_ = fd;
+  running_ = running;
+  givingBack_ = givingBack;
+  waitContext_ = context;
+}
+
+bool FrameOutput::WhileRunning(int fd, void* self) {
+  auto* output = static_cast<FrameOutput*>(self);
+  if (output->running_(fd, output->waitContext_)) return true;
+  output->gaveUp_ = true;
+  return false;
+}
+
+bool FrameOutput::Write(std::string_view bytes) {
+  gaveUp_ = false;
+  if (WriteAll(fd_, bytes.data(), bytes.size(), running_ ? &WhileRunning : nullptr, this)) return true;
+  if (!gaveUp_) gone_ = true;
+  return false;
+}
+
+bool FrameOutput::WriteAtEnd(std::string_view bytes) {
+  return WriteAll(fd_, bytes.data(), bytes.size(), givingBack_, waitContext_);
+}
 
 // The frame reaches the terminal at the next wait: every Present is followed by one, or by the
 // end, where a frame would only flash before the main screen comes back.
@@ -40,7 +63,11 @@ bool FrameOutput::Show() {
     if (noticeShown_) return false;
     ShowNotice(prefix);
   } else {
-    Write(writer_.Render(latest_, prefix));
+    if (!Write(writer_.Render(latest_, prefix))) {
+      // What the terminal shows is not known any more: the whole frame again at the next Show.
+      writer_.Invalidate();
+      framePending_ = true;
+    }
     haveShownFrame_ = true;
   }
   latest_.scroll = RowScroll{};
@@ -66,16 +93,16 @@ void FrameOutput::ShowNotice(std::string_view prefix) {
   add("Please enlarge the terminal to 80 x 25");
   const size_t room = static_cast<size_t>(columns_ > 0 ? columns_ : 1);
   if (n - start > room) n = start + room;
-  WriteAll(STDOUT_FILENO, text, n);
   writer_.Invalidate();
-  noticeShown_ = true;
+  noticeShown_ = Write(std::string_view(text, n));
+  if (!noticeShown_) framePending_ = true;
   haveShownFrame_ = true;
 }
 
 void FrameOutput::ReadSize() {
   int rows = kScreenRows;
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     columns_ = ws.ws_col;
     rows = ws.ws_row;
   } else {
@@ -106,7 +133,7 @@ void FrameOutput::Echo(std::string_view bytes) {
 }
 
 void FrameOutput::FlushEcho() {
-  WriteAll(STDOUT_FILENO, echo_, echoLength_);
+  WriteAtEnd(std::string_view(echo_, echoLength_));
   echoLength_ = 0;
 }
 
@@ -121,6 +148,11 @@ size_t FrameOutput::RestoreString(char* out) const {
   if (writer_.ShapeSent()) add("\x1b[0 q");
   add("\x1b[?25h\x1b[?1049l");
   return n;
+}
+
+void FrameOutput::WriteRestore() {
+  char bytes[kMaxRestoreBytes];
+  WriteAtEnd(std::string_view(bytes, RestoreString(bytes)));
 }
 
 }  // namespace textshow

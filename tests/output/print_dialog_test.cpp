@@ -500,7 +500,7 @@ TEST(Break, NoCleanupLeftAfterTheJob) {
   ViewerRun run("f\rText\r");
   run.machine.Type("PF").Enter();
   run.Run();
-  EXPECT_EQ(run.console.breakCleanup, nullptr);
+  EXPECT_EQ(run.machine.endingCleanup, nullptr);
 }
 
 }  // namespace
