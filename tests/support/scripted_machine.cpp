@@ -61,7 +61,7 @@ void ScriptedMachine::EndIfSignalled() {
   if (script_.empty() || script_.front().endingSignal == 0) return;
   const int signal = script_.front().endingSignal;
   script_.pop_front();
-  End(128 + signal, false);
+  EndBySignal(signal);
 }
 
 Keystroke ScriptedMachine::ReadKeystroke() {
@@ -125,13 +125,15 @@ bool ScriptedMachine::PrinterClose() {
 
 bool ScriptedMachine::WaitForRoom(int fd) {
   ++roomWaits;
+  if (onRoomWait) onRoomWait(roomWaits);
+  if (ending_) return false;
+  // The program is idle here: the keys typed while it was busy come now.
+  while (!script_.empty() && script_.front().pausePolls != 0) script_.pop_front();
   EndIfSignalled();
   // A reader that never reads waits for a key the script does not have.
   if (script_.empty()) throw ScriptExhausted{};
-  Step& front = script_.front();
-  if (front.pausePolls > 0) {
-    if (--front.pausePolls == 0) script_.pop_front();
-  } else if (front.key.character == 27 || front.isBreak) {
+  const Step& front = script_.front();
+  if (front.key.character == 27 || front.isBreak) {
     breakPending_ = front.isBreak;
     script_.pop_front();
     return false;
@@ -146,6 +148,7 @@ void ScriptedMachine::Exit(int code, bool afterBreak) { End(code, afterBreak); }
 void ScriptedMachine::End(int code, bool afterBreak) {
   const auto cleanup = endingCleanup;
   endingCleanup = nullptr;
+  ending_ = true;
   if (cleanup) cleanup(endingCleanupContext);
   throw ScriptedExit{code, afterBreak};
 }

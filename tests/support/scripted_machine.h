@@ -71,6 +71,7 @@ class ScriptedMachine : public Machine {
   bool printerIsOpen = false;
   bool printerFailed = false;
   int roomWaits = 0;  // WaitForRoom calls
+  std::function<void(int wait)> onRoomWait;  // called at each, with its number
   void (*endingCleanup)(void* context) = nullptr;
   void* endingCleanupContext = nullptr;
 
@@ -90,13 +91,16 @@ class ScriptedMachine : public Machine {
   bool PrinterOpen() override;
   bool PrinterWrite(const uint8_t* bytes, size_t count) override;
   bool PrinterClose() override;
-  // Waits a little for the descriptor; Esc or Ctrl-Break next in the script gives it up.
+  // Waits a little for the descriptor; Esc or Ctrl-Break next in the script gives it up, and so
+  // does an ending.
   bool WaitForRoom(int fd) override;
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     endingCleanup = cleanup;
     endingCleanupContext = context;
   }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
+  // An ending signal now, as the terminal machine ends by one: the cleanup, then 128 + signal.
+  [[noreturn]] void EndBySignal(int signal) { End(128 + signal, false); }
 
  private:
   struct Step {
@@ -111,6 +115,7 @@ class ScriptedMachine : public Machine {
   std::deque<Step> script_;
   bool breakPending_ = false;
   bool presented_ = false;
+  bool ending_ = false;  // the clock has jumped past every output's last chance
 };
 
 // A document block for tests: the text padded with blanks to the capacity.
