@@ -46,6 +46,8 @@ bool SetUpPrinter(Prompter& p, PrintState& ps) {
   p.statusLine();
   ps.PauseEachPage = AskYesNo(p, "Pause after each page");
   ShowPrinting(p.console);
+  // A device may keep the job waiting from its first byte: the banner shows meanwhile.
+  PresentFrame(p.console);
   // Ready, and yet not to be opened: a FIFO without a reader, a device taken away.
   if (!ps.PrintOutput.OpenPrinter(p.console.machine)) {
     NotReady(p);
