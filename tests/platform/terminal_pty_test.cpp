@@ -287,6 +287,23 @@ TEST(StuckTerminal, WaitsWithoutSpinningAndEndsWithinASecond) {
   }
 }
 
+// Output stopped while the program was stopped (as ^S does at the shell, or tcflow) starts again
+// when the program takes the terminal back.
+TEST(StuckTerminal, StoppedOutputStartsAgainWhenTheProgramContinues) {
+  PtyProgram p;
+  ASSERT_TRUE(p.Started());
+  kill(p.pid(), SIGSTOP);
+  for (int i = 0; i < 100 && ReadFile("/proc/" + std::to_string(p.pid()) + "/stat").find(") T") == std::string::npos; ++i) {
+    usleep(10000);
+  }
+  ASSERT_EQ(tcflow(p.slave(), TCOOFF), 0);
+  const size_t mark = p.output().size();
+  kill(p.pid(), SIGCONT);
+  EXPECT_TRUE(p.ReadUntil(kEnterAlternate, mark, 2000)) << "no redraw after the stop";
+  p.Type(kEsc);
+  EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
+}
+
 // --- A terminal that goes away -------------------------------------------------------------------
 
 TEST(TerminalGone, EndsWithinASecondAtNoCpu) {
