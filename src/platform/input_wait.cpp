@@ -132,6 +132,8 @@ bool InputWait::GiveBackWaiter(int fd, void* context) { return static_cast<Input
 
 bool InputWait::WaitForRoom(int fd) {
   if (ending_) return WaitForRoomWhileEnding(fd);
+  // A full queue would keep the Esc out; the job drops the keys typed meanwhile anyway.
+  if (keys_.Full()) keys_.TakeKey();
   Service(false);
   if (keys_.BreakPending()) return false;
   const bool tells = TellsRoom(fd);

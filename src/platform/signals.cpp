@@ -65,10 +65,19 @@ void OnFlagSignal(int signal) {
 // A fatal signal must end the process: a terminal that takes no bytes is not waited for.
 bool GiveUp(int, void*) { return false; }
 
+void BlockingAgain(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 void OnFatalSignal(int signal) {
   const Emergency& e = emergency[emergencyCurrent];
   if (e.outFd >= 0) WriteAll(e.outFd, e.bytes, e.count, GiveUp);
   if (e.modeFd >= 0) tcsetattr(e.modeFd, TCSANOW, &e.mode);
+  // Where the descriptors are the shell's too, the shell gets them back blocking.
+  for (int fd : {e.outFd, e.modeFd}) {
+    if (fd >= 0) BlockingAgain(fd);
+  }
   ::signal(signal, SIG_DFL);
   raise(signal);
 }

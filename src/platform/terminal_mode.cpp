@@ -62,7 +62,8 @@ void TerminalMode::EnterRawMode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(in_, TCSANOW, &raw);
-  // A ^S typed at the shell meanwhile stopped the output, and without IXON no ^Q restarts it.
+  // Output stopped meanwhile (a ^S at the shell, tcflow) would hold every frame, and in raw mode
+  // no ^Q restarts it.
   tcflow(out_, TCOON);
   SetNonBlocking(true);
 }

@@ -32,10 +32,8 @@ stop_and_continue() {  # what
 # Standard input that is no terminal: the keys come from the terminal all the same.
 run "$program </dev/null; echo rc=\$?"
 wait_text "↑/↓" "the viewer with standard input from /dev/null"
-capture
-before=$(row 25)
-keys PgDn
-wait_for "PgDn to change row 25" '[[ $(row 25) != "$before" ]]'
+keys End
+wait_for "End to show the last page" '[[ $(row 25) == " End "* ]]'
 keys Escape
 wait_text "rc=0" "Esc to end the program with 0"
 wait_state "0 1"

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/processes.h"
 #include "support/viewer_run.h"
 
 namespace textshow::test {
@@ -181,21 +182,13 @@ TEST(PrinterDevice, ACommandThatNeverEndsIsStoppedWhenGivenUp) {
   device.SetWaiter(&GiveUpAfter::Wait, &waiter);
   ASSERT_TRUE(device.Open());
   EXPECT_TRUE(WriteText(device, "page"));
-  for (int i = 0; i < 200 && ReadFile(dir.path() / "pid").empty(); ++i) usleep(10000);
+  const std::string pid = WrittenBy(dir.path() / "pid");
+  ASSERT_FALSE(pid.empty());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(device.Close());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(waiter.lastFd, -1);
-  const std::string pid = ReadFile(dir.path() / "pid");
-  ASSERT_FALSE(pid.empty());
-  // The sleep goes (or stays a zombie waiting for its new parent) once the signal reaches it.
-  const std::string stat = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
-  std::string state = ReadFile(stat);
-  for (int i = 0; i < 200 && !state.empty() && state.find(") Z") == std::string::npos; ++i) {
-    usleep(10000);
-    state = ReadFile(stat);
-  }
-  EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
+  EXPECT_EQ(StillRunning(pid), "");
 }
 
 // A device that takes no bytes: a terminal whose output is stopped. Written without blocking,
@@ -229,20 +222,13 @@ TEST(PrinterDevice, ACommandThatIgnoresSigtermIsKilled) {
   GiveUpAfter waiter{0, 0};
   device.SetWaiter(&GiveUpAfter::Wait, &waiter);
   ASSERT_TRUE(device.Open());
-  for (int i = 0; i < 200 && ReadFile(pidFile).empty(); ++i) usleep(10000);
-  const std::string pid = ReadFile(pidFile);
+  const std::string pid = WrittenBy(pidFile);
   ASSERT_FALSE(pid.empty());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(device.Close());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_FALSE(device.IsOpen());
-  const std::string stat = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
-  std::string state = ReadFile(stat);
-  for (int i = 0; i < 100 && !state.empty() && state.find(") Z") == std::string::npos; ++i) {
-    usleep(10000);
-    state = ReadFile(stat);
-  }
-  EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
+  EXPECT_EQ(StillRunning(pid), "");
 }
 
 TEST(PrinterDevice, OpensOnceUntilClosed) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/processes.h"
 #include "support/files.h"
 #include "support/viewer_run.h"
 #include "support/vt_replay.h"
@@ -427,10 +428,9 @@ TEST(PrinterCommand, GetsNoDescriptorOfTheProgram) {
   PtyProgram p(WithEnv("TEXTSHOW_PRINTER=|cat > /dev/null; ls /proc/self/fd > fds"));
   ASSERT_TRUE(p.Started());
   p.Type(kToPrinter);
-  for (int i = 0; i < 200 && ReadFile("fds").empty(); ++i) usleep(10000);
-  p.Settle(300);  // the job ends with the command
   // Its standard descriptors, and the one ls reads the folder with.
-  EXPECT_EQ(ReadFile("fds"), "0\n1\n2\n3\n");
+  EXPECT_EQ(WrittenBy("fds"), "0\n1\n2\n3\n");
+  p.Settle(300);  // the job ends with the command
   p.Type(kEsc);
   EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
 }
@@ -457,21 +457,14 @@ TEST(PrinterCommand, AnEndingSignalEndsTheCommandToo) {
   PtyProgram p(WithEnv("TEXTSHOW_PRINTER=|cat > out; echo $$ > pid; exec sleep 600"));
   ASSERT_TRUE(p.Started());
   p.Type(kToPrinter);
-  for (int i = 0; i < 500 && ReadFile("pid").empty(); ++i) usleep(10000);
-  const std::string pid = ReadFile("pid");
+  const std::string pid = WrittenBy("pid");
   ASSERT_FALSE(pid.empty());
   const auto start = Clock::now();
   kill(p.pid(), SIGTERM);
   EXPECT_TRUE(EndedBy(p.Wait(3000), SIGTERM));
   EXPECT_LT(Elapsed(start), 1000);
   EXPECT_EQ(ReadFile("out"), printed);
-  const std::string stat = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
-  std::string state = ReadFile(stat);
-  for (int i = 0; i < 100 && !state.empty() && state.find(") Z") == std::string::npos; ++i) {
-    usleep(10000);
-    state = ReadFile(stat);
-  }
-  EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << "the command runs on: " << state;
+  EXPECT_EQ(StillRunning(pid), "") << "the command runs on";
 }
 
 // Outputs that take no bytes: a file that is a FIFO whose reader takes nothing, and a printer
