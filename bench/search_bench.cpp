@@ -56,6 +56,8 @@ class QuietMachine : public Machine {
   bool PrinterOpen() override { return false; }
   bool PrinterWrite(const uint8_t*, size_t) override { return false; }
   bool PrinterClose() override { return true; }
+  bool WaitForRoom(int) override { return false; }
+  void SetEndingCleanup(void (*)(void*), void*) override {}
   [[noreturn]] void Exit(int, bool) override { std::abort(); }
 };
 

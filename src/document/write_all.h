@@ -11,7 +11,9 @@ namespace textshow {
 using WaitForRoom = bool (*)(int fd, void* context);
 
 // True when every byte was written. Without a waiter a full descriptor is polled for room as
-// long as it takes.
-bool WriteAll(int fd, const void* bytes, size_t count, WaitForRoom wait = nullptr, void* context = nullptr);
+// long as it takes. `written`, when given, has every byte added as it is written, before each
+// wait: a caller whose wait may end the process can tell how far the write came.
+bool WriteAll(int fd, const void* bytes, size_t count, WaitForRoom wait = nullptr, void* context = nullptr,
+              size_t* written = nullptr);
 
 }  // namespace textshow

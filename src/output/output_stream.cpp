@@ -55,6 +55,8 @@ bool NameBeside(const char* target, unsigned attempt, char (&name)[OutputStream:
   return n > 0 && static_cast<size_t>(n) < sizeof name;
 }
 
+bool WaitThroughMachine(int fd, void* machine) { return static_cast<Machine*>(machine)->WaitForRoom(fd); }
+
 }  // namespace
 
 bool FileExists(std::string_view path) {
@@ -67,7 +69,7 @@ bool FileExists(std::string_view path) {
   return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
 }
 
-bool OutputStream::OpenFile(std::string_view path) {
+bool OutputStream::OpenFile(std::string_view path, Machine& machine) {
   char name[kMaxPathBytes + 1];
   if (IsOpen() || path.empty() || !ToCString(path, name)) return false;
   struct stat old;
@@ -75,22 +77,29 @@ bool OutputStream::OpenFile(std::string_view path) {
     // Through links to the file itself, so that the link stays a link.
     char target[PATH_MAX];
     if (realpath(name, target) == nullptr || std::strlen(target) > kMaxResolvedBytes) return false;
-    return OpenReplacement(target, old);
+    if (!OpenReplacement(target, old)) return false;
+    replacing_ = true;
+  } else {
+    // O_NONBLOCK stays: a FIFO or device that takes no bytes is waited for through the machine.
+    fd_ = OpenNew(name, O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
+    if (fd_ < 0) return false;
+    replacing_ = false;
   }
-  const int fd = OpenNew(name, O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
-  if (fd < 0) return false;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return false;
-  }
-  kind_ = Kind::File;
-  fd_ = fd;
-  failed_ = false;
-  used_ = 0;
-  replacing_ = false;
+  Opened(Kind::File, machine);
   return true;
 }
+
+void OutputStream::Opened(Kind kind, Machine& machine) {
+  kind_ = kind;
+  machine_ = &machine;
+  failed_ = false;
+  used_ = 0;
+  flushed_ = 0;
+  machine.SetEndingCleanup(&CloseOnEnding, this);
+}
+
+// An ending cuts the job short: a file it would replace stays as it was.
+void OutputStream::CloseOnEnding(void* self) { static_cast<OutputStream*>(self)->Close(false); }
 
 bool OutputStream::OpenReplacement(const char* target, const struct stat& old) {
   char folder[kMaxResolvedBytes + 1];
@@ -111,11 +120,7 @@ bool OutputStream::OpenReplacement(const char* target, const struct stat& old) {
   // The old file's permissions, as far as the owner may give them.
   fchmod(fd, old.st_mode & 07777);
   std::strcpy(target_, target);
-  kind_ = Kind::File;
   fd_ = fd;
-  failed_ = false;
-  used_ = 0;
-  replacing_ = true;
   return true;
 }
 
@@ -155,9 +160,7 @@ void OutputStream::DropReplacement() {
 
 bool OutputStream::OpenPrinter(Machine& machine) {
   if (IsOpen() || !machine.PrinterOpen()) return false;
-  kind_ = Kind::Printer;
-  machine_ = &machine;
-  failed_ = false;
+  Opened(Kind::Printer, machine);
   return true;
 }
 
@@ -184,9 +187,15 @@ void OutputStream::Write(const uint8_t* bytes, size_t count) {
   }
 }
 
+// flushed_ follows every byte written, so that a flush that an ending interrupts while it waits
+// is finished, not repeated, by the close the ending runs.
 void OutputStream::Flush() {
-  if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_, used_)) failed_ = true;
+  if (!failed_ && flushed_ < used_ &&
+      !WriteAll(fd_, buffer_ + flushed_, used_ - flushed_, &WaitThroughMachine, machine_, &flushed_)) {
+    failed_ = true;
+  }
   used_ = 0;
+  flushed_ = 0;
 }
 
 bool OutputStream::Close(bool complete) {
@@ -195,7 +204,6 @@ bool OutputStream::Close(bool complete) {
       return false;
     case Kind::Printer:
       if (!machine_->PrinterClose()) failed_ = true;
-      machine_ = nullptr;
       break;
     case Kind::File:
       Flush();
@@ -214,6 +222,9 @@ bool OutputStream::Close(bool complete) {
       break;
   }
   kind_ = Kind::Closed;
+  // Only now: an ending that comes while the close waits must still finish it.
+  machine_->SetEndingCleanup(nullptr, nullptr);
+  machine_ = nullptr;
   return !failed_;
 }
 

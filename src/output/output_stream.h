@@ -1,7 +1,8 @@
 // The print job's output stream: the machine's printer, handed every piece the moment it is
 // produced, or a file, gathered in a fixed buffer and flushed when it is full and at the close.
 // A failure is sticky for the whole job: once a write, a flush or the close has failed, Failed()
-// stays true, so that no failed byte can end as a finished file.
+// stays true, so that no failed byte can end as a finished file. While open, the stream is the
+// machine's ending cleanup: however the program ends, what was written is flushed and closed.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +29,9 @@ class OutputStream {
   // file (or the one a link leads to) is not touched until the job has ended well: the output
   // goes to a new file beside it, which takes its place at a complete Close. Anything else that
   // exists (a FIFO, a device) is written as it is. Opened without waiting: a FIFO with no reader
-  // fails. An empty path fails.
-  bool OpenFile(std::string_view path);
+  // fails. Written without blocking: a FIFO or device that takes no bytes is waited for through
+  // the machine, and Esc gives it up as a failure. An empty path fails.
+  bool OpenFile(std::string_view path, Machine& machine);
   bool OpenPrinter(Machine& machine);
 
   void Write(const uint8_t* bytes, size_t count);
@@ -46,7 +48,9 @@ class OutputStream {
 
  private:
   enum class Kind : uint8_t { Closed, File, Printer };
+  void Opened(Kind kind, Machine& machine);
   void Flush();
+  static void CloseOnEnding(void* self);
   bool OpenReplacement(const char* target, const struct stat& old);
   bool PutInPlace();
   void DropReplacement();
@@ -56,6 +60,7 @@ class OutputStream {
   int fd_ = -1;
   bool failed_ = false;
   size_t used_ = 0;
+  size_t flushed_ = 0;  // of the used bytes, written already by the flush under way
   uint8_t buffer_[kFileBufferBytes];
   // A replacement: the file it replaces, and the new file's name while it has one (empty for an
   // unnamed file, which is linked in place at the end).

@@ -46,12 +46,13 @@ bool SetUpPrinter(Prompter& p, PrintState& ps) {
   p.statusLine();
   ps.PauseEachPage = AskYesNo(p, "Pause after each page");
   ShowPrinting(p.console);
+  // A device may keep the job waiting from its first byte: the banner shows meanwhile.
+  PresentFrame(p.console);
   // Ready, and yet not to be opened: a FIFO without a reader, a device taken away.
   if (!ps.PrintOutput.OpenPrinter(p.console.machine)) {
     NotReady(p);
     return false;
   }
-  ArmBreakCleanup(p.console, ps);
   const uint8_t pageLengthCommand[3] = {0x1B, 0x43, ps.PageLength};
   ps.PrintOutput.Write(pageLengthCommand, sizeof pageLengthCommand);
   return true;
@@ -63,11 +64,10 @@ bool SetUpFile(Prompter& p, PrintState& ps) {
   if (!p.state.EditOk) return false;
   p.statusLine();
   if (FileExists(name) && !AskYesNo(p, "File already exists.  Overwrite")) return false;
-  if (!ps.PrintOutput.OpenFile(name)) {
+  if (!ps.PrintOutput.OpenFile(name, p.console.machine)) {
     ShowError(p, "File not found");
     return false;
   }
-  ArmBreakCleanup(p.console, ps);
   WriteAt(p.console, 1, kStatusRow, kPromptAttr, "  SENDING TO FILE ");
   return true;
 }

@@ -18,9 +18,6 @@ constexpr uint8_t kHeaderLines = 6;
 
 void WriteLineEnd(OutputStream& out) { out.Write(kLineEnd, sizeof kLineEnd); }
 
-// A job cut short leaves a file it would replace as it was.
-void CloseOnBreak(void* context) { static_cast<PrintState*>(context)->PrintOutput.Close(false); }
-
 void ReportFailure(Prompter& p, const PrintState& ps) {
   Beep(p.console);
   ShowError(p, ps.ToFile ? "Out of disk space" : "   PRINTER NOT READY   ");
@@ -46,11 +43,6 @@ size_t CodeSequence(uint8_t code, uint8_t (&sequence)[3]) {
 }
 
 }  // namespace
-
-void ArmBreakCleanup(Console& c, PrintState& ps) {
-  c.breakCleanup = &CloseOnBreak;
-  c.breakCleanupContext = &ps;
-}
 
 void EmitChar(PrintState& ps, uint8_t b) {
   OutputStream& out = ps.PrintOutput;
@@ -160,7 +152,6 @@ void PrintJob(Prompter& p, PrintState& ps, const Document& doc, const LineIndex&
   // for the printer: the screen shows the job as it ended meanwhile.
   PresentFrame(c);
   const bool closed = out.Close(finished);
-  c.breakCleanup = nullptr;
   ps.OutputError = !closed;
   // A key whose first half the Esc test read must not reach the key loop as a plain key.
   c.PendingScanCode = 0;

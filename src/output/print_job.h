@@ -20,7 +20,4 @@ void EmitChar(PrintState& ps, uint8_t b);
 // The page number right-aligned in 73 columns, ".", and five empty lines.
 void PageHeader(PrintState& ps, uint16_t PageNumber);
 
-// Lets the Ctrl-Break path close an output the dialog has opened.
-void ArmBreakCleanup(Console& c, PrintState& ps);
-
 }  // namespace textshow

@@ -10,7 +10,6 @@
 namespace textshow {
 namespace {
 
-void Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
 }  // namespace
 
@@ -21,6 +20,31 @@ FrameOutput::FrameOutput(const TerminalCapabilities& caps) : caps_(caps), writer
   std::memcpy(enter_, alternate.data(), alternate.size());
   std::memcpy(enter_ + alternate.size(), keypad.data(), keypad.size());
   enterLength_ = alternate.size() + keypad.size();
+}
+
+void FrameOutput::Attach(int fd, WaitForRoom running, WaitForRoom givingBack, void* context) {
+  fd_ = fd;
+  running_ = running;
+  givingBack_ = givingBack;
+  waitContext_ = context;
+}
+
+bool FrameOutput::WhileRunning(int fd, void* self) {
+  auto* output = static_cast<FrameOutput*>(self);
+  if (output->running_(fd, output->waitContext_)) return true;
+  output->gaveUp_ = true;
+  return false;
+}
+
+bool FrameOutput::Write(std::string_view bytes) {
+  gaveUp_ = false;
+  if (WriteAll(fd_, bytes.data(), bytes.size(), running_ ? &WhileRunning : nullptr, this)) return true;
+  if (!gaveUp_) gone_ = true;
+  return false;
+}
+
+bool FrameOutput::WriteAtEnd(std::string_view bytes) {
+  return WriteAll(fd_, bytes.data(), bytes.size(), givingBack_, waitContext_);
 }
 
 // The frame reaches the terminal at the next wait: every Present is followed by one, or by the
@@ -44,7 +68,11 @@ bool FrameOutput::Show() {
     if (noticeShown_) return false;
     ShowNotice(prefix);
   } else {
-    Write(writer_.Render(latest_, prefix));
+    if (!Write(writer_.Render(latest_, prefix))) {
+      // What the terminal shows is not known any more: the whole frame again at the next Show.
+      writer_.Invalidate();
+      framePending_ = true;
+    }
     haveShownFrame_ = true;
   }
   latest_.scroll = RowScroll{};
@@ -70,15 +98,15 @@ void FrameOutput::ShowNotice(std::string_view prefix) {
   add("Please enlarge the terminal to 80 x 24");
   const size_t room = static_cast<size_t>(columns_ > 0 ? columns_ : 1);
   if (n - start > room) n = start + room;
-  WriteAll(STDOUT_FILENO, text, n);
   writer_.Invalidate();
-  noticeShown_ = true;
+  noticeShown_ = Write(std::string_view(text, n));
+  if (!noticeShown_) framePending_ = true;
   haveShownFrame_ = true;
 }
 
 void FrameOutput::ReadSize() {
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     SetSize(ws.ws_col, ws.ws_row);
   } else {
     SetSize(kScreenColumns, kScreenRows);
@@ -116,7 +144,7 @@ void FrameOutput::Echo(std::string_view bytes) {
 }
 
 void FrameOutput::FlushEcho() {
-  WriteAll(STDOUT_FILENO, echo_, echoLength_);
+  WriteAtEnd(std::string_view(echo_, echoLength_));
   echoLength_ = 0;
 }
 
@@ -136,6 +164,11 @@ size_t FrameOutput::RestoreString(char* out) const {
   add(caps_.keypadOff.view());
   if (caps_.alternateScreen) add("\x1b[?1007;1049l");
   return n;
+}
+
+void FrameOutput::WriteRestore() {
+  char bytes[kMaxRestoreBytes];
+  WriteAtEnd(std::string_view(bytes, RestoreString(bytes)));
 }
 
 }  // namespace textshow

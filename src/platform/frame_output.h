@@ -4,9 +4,12 @@
 // held until a frame shows, and the bytes that undo what the frames changed.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <string_view>
 
+#include "document/write_all.h"
 #include "platform/capabilities.h"
 #include "platform/frame.h"
 #include "platform/machine.h"
@@ -19,6 +22,21 @@ class FrameOutput {
   static constexpr int kMinRows = kScreenRows - 1;  // without the title row
 
   explicit FrameOutput(const TerminalCapabilities& caps);
+
+  // The terminal's descriptor, non-blocking, and what waits while it takes no bytes: `running`
+  // while the program runs (false gives the frame up: it is drawn anew at the next Show),
+  // `givingBack` while the terminal is given back (false gives the bytes up). Until attached,
+  // standard output, waited for as long as it takes.
+  void Attach(int fd, WaitForRoom running, WaitForRoom givingBack, void* context);
+
+  // Bytes to the terminal as they come (the bell, the alternate screen again), waited for as
+  // frames are. False when they were given up or the terminal failed.
+  bool Write(std::string_view bytes);
+  // Bytes that give the terminal back; a terminal that does not read gets up to the waiter's
+  // patience.
+  bool WriteAtEnd(std::string_view bytes);
+  // A write to the terminal failed for good (it is gone).
+  bool Gone() const { return gone_; }
 
   // Keeps the frame for the next Show; row moves of frames not shown yet add up.
   void Present(const VideoFrame& frame);
@@ -41,9 +59,12 @@ class FrameOutput {
 
   // The bytes that give the terminal back as it was found; at most kMaxRestoreBytes.
   size_t RestoreString(char* out) const;
+  // Writes them, as WriteAtEnd does.
+  void WriteRestore();
 
  private:
   void ShowNotice(std::string_view prefix);
+  static bool WhileRunning(int fd, void* self);
 
   TerminalCapabilities caps_;
   char enter_[64];  // what the first frame and a return from a stop begin with
@@ -60,6 +81,12 @@ class FrameOutput {
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   int columns_ = kScreenColumns;
+  int fd_ = STDOUT_FILENO;
+  WaitForRoom running_ = nullptr;
+  WaitForRoom givingBack_ = nullptr;
+  void* waitContext_ = nullptr;
+  bool gaveUp_ = false;  // the last Write was given up by its waiter
+  bool gone_ = false;
 };
 
 }  // namespace textshow

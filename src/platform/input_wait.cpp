@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,11 +14,36 @@ namespace textshow {
 namespace {
 
 constexpr uint8_t kCtrlZ = 26;
+// How often an output that cannot tell when it takes bytes is tried again.
+constexpr int kRetryMs = 50;
+// Once the program ends: how long an output may take to take its last bytes (a command to end
+// after its end of file), and how long the terminal may take to take the bytes that give it
+// back. Together with the printer's grace for a command it stays within a second.
+constexpr uint64_t kOutputEndMs = 600;
+constexpr uint64_t kGiveBackMs = 250;
 
 uint64_t NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// Waits until `fd` has `events` or `deadline` passes; -1: only the time. False at the deadline.
+bool PollUntil(int fd, short events, uint64_t deadline, int atMostMs = -1) {
+  const uint64_t now = NowMs();
+  if (now >= deadline) return false;
+  int timeout = static_cast<int>(deadline - now);
+  if (atMostMs >= 0 && atMostMs < timeout) timeout = atMostMs;
+  pollfd p{fd, events, 0};
+  poll(&p, 1, timeout);
+  return p.revents != 0 || NowMs() < deadline;
+}
+
+// Whether poll tells when `fd` takes bytes. A character device other than a terminal may not
+// (the parallel port's driver says it always does), so it is tried again after a while.
+bool TellsRoom(int fd) {
+  struct stat st;
+  return fd >= 0 && fstat(fd, &st) == 0 && (!S_ISCHR(st.st_mode) || isatty(fd));
 }
 
 }  // namespace
@@ -30,7 +56,7 @@ Keystroke InputWait::ReadKeystroke() {
 }
 
 bool InputWait::KeystrokeWaiting() {
-  Service();
+  Service(true);
   return KeyReady();
 }
 
@@ -41,109 +67,174 @@ void InputWait::DiscardKeystrokes() {
 
 void InputWait::Wait(uint16_t milliseconds) { WaitUntil(NowMs() + milliseconds, false); }
 
+// Called after every key read and console write: the Ctrl-C bytes are in the decoder already,
+// SIGINT in the flags; the terminal is not asked.
 bool InputWait::TakeBreak() {
   ActOnSignals();
-  ReadInput();
   return keys_.TakeBreak();
 }
 
 void InputWait::ActOnSignals() {
-  const uint32_t flags = TakeSignals() | carried_;
-  carried_ = 0;
-  if (flags == 0) return;
-  if (flags & kSignalTerminate) {
-    mode_.GiveBack();
-    EndBySignal(TerminatingSignal());
-  }
-  if (flags & kSignalInterrupt) keys_.InjectBreak();
-  if (flags & kSignalStop) {
-    Suspend();
-  } else if (flags & kSignalContinue) {
-    // Stopped from outside (SIGSTOP): whatever ran meanwhile may have changed the terminal.
-    mode_.TakeOver();
-  } else if (flags & kSignalResize) {
-    output_.ReadSize();
+  if (ending_) return;
+  for (;;) {
+    const uint32_t flags = TakeSignals() | carried_;
+    carried_ = 0;
+    if (flags == 0) return;
+    if (flags & kSignalTerminate) EndBy(TerminatingSignal());
+    if (flags & kSignalInterrupt) keys_.InjectBreak();
+    if (flags & kSignalStop) {
+      Suspend();
+    } else if (flags & kSignalContinue) {
+      // Stopped from outside (SIGSTOP): whatever ran meanwhile may have changed the terminal.
+      TakeOver();
+    } else if (flags & kSignalResize) {
+      output_.ReadSize();
+    }
   }
 }
 
 void InputWait::Suspend() {
-  carried_ |= mode_.Suspend();
-  if (carried_ != 0) ActOnSignals();
+  const uint32_t during = mode_.Suspend();
+  // A SIGTERM that came while stopped (the shell's kill sends one before its SIGCONT) ends the
+  // program. The terminal is the shell's already; touching it from the background would stop us.
+  if (during & kSignalTerminate) {
+    BeginEnding();
+    EndBySignal(TerminatingSignal());
+  }
+  TakeOver();
+  carried_ |= during & ~static_cast<uint32_t>(kSignalStop | kSignalContinue);
 }
 
-bool InputWait::PrinterWaiter(int fd, void* context) { return static_cast<InputWait*>(context)->WaitForPrinter(fd); }
+void InputWait::TakeOver() {
+  giveBackDeadline_ = 0;
+  mode_.TakeOver();
+}
 
-bool InputWait::WaitForPrinter(int fd) {
-  ShowFrame();
-  pollfd p[3] = {{fd, POLLOUT, 0}, {keys_.Full() ? -1 : STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  constexpr int kCommandPollMs = 50;
-  if (fd >= 0) {
-    // A lone Esc settles within its timeout.
-    poll(p, 3, keys_.Deadline() != 0 ? static_cast<int>(keys_.EscTimeout()) : -1);
-  } else {
-    poll(p + 1, 2, kCommandPollMs);
+void InputWait::BeginEnding() {
+  if (!ending_) {
+    ending_ = true;
+    outputDeadline_ = NowMs() + kOutputEndMs;
   }
-  Service();
+  const auto cleanup = cleanup_;
+  cleanup_ = nullptr;
+  if (cleanup) cleanup(cleanupContext_);
+}
+
+void InputWait::EndBy(int signal) {
+  BeginEnding();
+  mode_.GiveBack();
+  EndBySignal(signal);
+}
+
+bool InputWait::RoomWaiter(int fd, void* context) { return static_cast<InputWait*>(context)->WaitForRoom(fd); }
+bool InputWait::TerminalWaiter(int fd, void* context) { return static_cast<InputWait*>(context)->WaitForTerminal(fd); }
+bool InputWait::GiveBackWaiter(int fd, void* context) { return static_cast<InputWait*>(context)->WaitForGiveBack(fd); }
+
+bool InputWait::WaitForRoom(int fd) {
+  if (ending_) return WaitForRoomWhileEnding(fd);
+  // A full queue would keep the Esc out; the job drops the keys typed meanwhile anyway.
+  if (keys_.Full()) keys_.TakeKey();
+  Service(false);
+  if (keys_.BreakPending()) return false;
+  const bool tells = TellsRoom(fd);
+  int timeout = tells ? -1 : kRetryMs;
+  // A lone Esc settles within its timeout.
+  if (keys_.Deadline() != 0 && (timeout < 0 || timeout > static_cast<int>(keys_.EscTimeout()))) timeout = static_cast<int>(keys_.EscTimeout());
+  pollfd p[3] = {{tells ? fd : -1, POLLOUT, 0}, {keys_.Full() ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  poll(p, 3, timeout);
+  if (p[2].revents) DrainWakeups();
+  Service(p[1].revents != 0);
   if (keys_.BreakPending()) return false;
   return !keys_.TakeEscape();
 }
 
-void InputWait::ShowFrame() {
-  if (output_.Show()) mode_.UpdateEmergencyRestore();
+bool InputWait::WaitForRoomWhileEnding(int fd) {
+  const bool tells = TellsRoom(fd);
+  return PollUntil(tells ? fd : -1, POLLOUT, outputDeadline_, tells ? -1 : kRetryMs);
 }
 
+// A frame waits for the terminal as long as it takes, with the signals and keys still taken in:
+// an ending signal ends the program at once; Ctrl-C, a stop, a continue or a resize give the
+// frame up, to be acted on and drawn anew.
+bool InputWait::WaitForTerminal(int fd) {
+  pollfd p[3] = {{fd, POLLOUT, 0}, {keys_.Full() ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  poll(p, 3, -1);
+  if (p[2].revents) DrainWakeups();
+  const uint32_t flags = TakeSignals();
+  if (flags & kSignalTerminate) EndBy(TerminatingSignal());
+  if (flags & kSignalInterrupt) keys_.InjectBreak();
+  carried_ |= flags & ~static_cast<uint32_t>(kSignalInterrupt);
+  if (p[1].revents) ReadInput();
+  return !keys_.BreakPending() && carried_ == 0;
+}
+
+// Giving the terminal back waits a short while at most, for all its bytes together: a terminal
+// that does not read must not keep the program from ending or stopping.
+bool InputWait::WaitForGiveBack(int fd) {
+  if (giveBackDeadline_ == 0) giveBackDeadline_ = NowMs() + kGiveBackMs;
+  return PollUntil(fd, POLLOUT, giveBackDeadline_);
+}
+
+void InputWait::ShowFrame() {
+  if (output_.Show()) mode_.UpdateEmergencyRestore();
+  // The terminal is gone: end as a hangup would.
+  if (output_.Gone()) EndBy(SIGHUP);
+}
+
+// One read, and more only while they fill the buffer: the descriptor is non-blocking.
 void InputWait::ReadInput() {
-  for (;;) {
-    if (keys_.Full()) return;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return;
+  while (!keys_.Full()) {
     uint8_t bytes[256];
-    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    const ssize_t n = read(mode_.InputFd(), bytes, sizeof bytes);
     if (n > 0) {
-      // Ctrl-Z arrives as a byte in raw mode; it stops the program as it would any other.
+      // Ctrl-Z arrives as a byte in raw mode; it stops the program as SIGTSTP would, once the
+      // keys typed before it are in.
       size_t from = 0;
       for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
         if (bytes[i] != kCtrlZ) continue;
         keys_.Feed(bytes + from, i - from, NowMs());
         from = i + 1;
-        Suspend();
-        ShowFrame();
+        carried_ |= kSignalStop;
       }
       keys_.Feed(bytes + from, static_cast<size_t>(n) - from, NowMs());
+      if (static_cast<size_t>(n) < sizeof bytes) return;
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       return;
     } else {
-      // The terminal is gone: end as a hangup would.
-      mode_.GiveBack();
-      EndBySignal(SIGHUP);
+      // End of file or EIO: the terminal is gone. End as a hangup would.
+      EndBy(SIGHUP);
     }
   }
 }
 
 bool InputWait::KeyReady() const { return keys_.HasKey() && (!output_.TooSmall() || keys_.BreakPending()); }
 
-// Acts on signals, shows the frame, reads input and settles a lone Esc; Esc on the notice of a
-// terminal too small ends the program.
-void InputWait::Service() {
-  ActOnSignals();
-  ShowFrame();
-  ReadInput();
+// Reads the input poll found ready, acts on signals (and on the Ctrl-Z just read), shows the
+// frame, and settles a lone Esc.
+void InputWait::Service(bool inputReady) {
+  if (inputReady) ReadInput();
+  do {
+    ActOnSignals();
+    ShowFrame();
+  } while (carried_ != 0);
   keys_.Expire(NowMs());
   if (output_.TooSmall() && keys_.TakeEscape()) EndAtNotice();
 }
 
-// As Esc on the page ends the program, through the terminal's orderly end. The machine's
-// cleanup before an end (an open print job's output closed first) belongs here.
+// As Esc on the page ends the program: an open output closed first, the terminal given back.
 void InputWait::EndAtNotice() {
+  BeginEnding();
   output_.FlushEcho();
   mode_.GiveBack();
   _exit(0);
 }
 
-// Waits until `deadline` (0: none) or, with wantKey, until a key is ready.
+// Waits until `deadline` (0: none) or, with wantKey, until a key is ready. One poll per round;
+// the input is read and the wake-up pipe emptied only when the poll found them ready.
 void InputWait::WaitUntil(uint64_t deadline, bool wantKey) {
+  bool inputReady = false;
   for (;;) {
-    Service();
+    Service(inputReady);
     if (wantKey && KeyReady()) return;
     const uint64_t now = NowMs();
     if (deadline != 0 && now >= deadline) return;
@@ -151,8 +242,10 @@ void InputWait::WaitUntil(uint64_t deadline, bool wantKey) {
     const uint64_t escDeadline = keys_.Deadline();
     if (escDeadline != 0 && (until == 0 || escDeadline < until)) until = escDeadline;
     const int timeout = until == 0 ? -1 : until <= now ? 0 : static_cast<int>(until - now);
-    pollfd p[2] = {{keys_.Full() ? -1 : STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd p[2] = {{keys_.Full() ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     poll(p, 2, timeout);
+    inputReady = p[0].revents != 0;
+    if (p[1].revents) DrainWakeups();
   }
 }
 

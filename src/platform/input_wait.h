@@ -1,5 +1,8 @@
 // The wait for input: keys from the terminal through the decoder, signals acted on as they
-// come, and the frame shown before each wait, whether for a key, for time or for the printer.
+// come, and the frame shown before each wait, whether for a key, for time or for an output that
+// takes no bytes. Every wait, the terminal's own included, is one poll on everything that can
+// end it, so that nothing blocks without a way out; and every end of the process passes through
+// the ending here: the cleanup that closes an open output, then the terminal given back.
 #pragma once
 
 #include <cstdint>
@@ -26,26 +29,51 @@ class InputWait {
   bool TakeBreak();
   void ActOnSignals();
 
-  // The printer device's waiter; context: the InputWait.
-  static bool PrinterWaiter(int fd, void* context);
+  // Waits until `fd` takes bytes, or a short while where it cannot tell (-1: no descriptor, as
+  // for a command that has not ended); keys and signals are served meanwhile. False when Esc or
+  // Ctrl-C gave the output up, or, once the program is ending, when the output's time is up.
+  bool WaitForRoom(int fd);
+
+  // Run once by the ending, before the terminal is given back.
+  void SetEndingCleanup(void (*cleanup)(void* context), void* context) {
+    cleanup_ = cleanup;
+    cleanupContext_ = context;
+  }
+  // The program ends from here on: the cleanup runs, and outputs are waited for a short while
+  // at most.
+  void BeginEnding();
+  // Ends the process by `signal`, the terminal given back.
+  [[noreturn]] void EndBy(int signal);
+
+  // Waiters for WriteAll; context: the InputWait. The printer's and the file's; the frames';
+  // and the terminal's while it is given back.
+  static bool RoomWaiter(int fd, void* context);
+  static bool TerminalWaiter(int fd, void* context);
+  static bool GiveBackWaiter(int fd, void* context);
 
  private:
-  // While the printer takes no bytes, or its command has not ended, the program stays alive:
-  // signals are acted on, keys are read, and Esc or Ctrl-C give the printer up.
-  bool WaitForPrinter(int fd);
+  bool WaitForTerminal(int fd);
+  bool WaitForGiveBack(int fd);
+  bool WaitForRoomWhileEnding(int fd);
   void Suspend();
   [[noreturn]] void EndAtNotice();
+  void TakeOver();
   void ShowFrame();
   void ReadInput();
   bool KeyReady() const;
-  void Service();
+  void Service(bool inputReady);
   void WaitUntil(uint64_t deadline, bool wantKey);
 
   FrameOutput& output_;
   TerminalMode& mode_;
   KeyDecoder keys_;
   int wakeFd_ = -1;
-  uint32_t carried_ = 0;  // signal flags taken while stopped, still to act on
+  uint32_t carried_ = 0;  // signal flags taken where they could not be acted on, still to act on
+  void (*cleanup_)(void* context) = nullptr;
+  void* cleanupContext_ = nullptr;
+  bool ending_ = false;
+  uint64_t outputDeadline_ = 0;    // once ending: when outputs are given up
+  uint64_t giveBackDeadline_ = 0;  // while given back: when the terminal is given up
 };
 
 }  // namespace textshow

@@ -114,6 +114,16 @@ class Machine {
   virtual bool PrinterWrite(const uint8_t* bytes, size_t count) = 0;
   virtual bool PrinterClose() = 0;  // false: the device reported a failure at the end
 
+  // Waits until the descriptor `fd` (an output file that is a FIFO or a device) takes bytes
+  // again, serving keys and signals meanwhile, as the printer's writes do. False when the reader
+  // gave the output up (Esc or Ctrl-C), or the program is ending and the output's time is up.
+  virtual bool WaitForRoom(int fd) = 0;
+
+  // What every end of the process runs first, before the terminal is given back: Exit (and so
+  // Ctrl-Break), and an ending signal (SIGTERM, SIGHUP, ...). An open output registers its
+  // close here; one at a time, null removes it; it runs once.
+  virtual void SetEndingCleanup(void (*cleanup)(void* context), void* context) = 0;
+
   // Ends the process. After a Ctrl-Break the terminal is given back first and then "^C" and a
   // line end appear where the user's cursor stands.
   [[noreturn]] virtual void Exit(int code, bool afterBreak) = 0;

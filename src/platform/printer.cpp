@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "document/write_all.h"
@@ -14,9 +15,9 @@
 namespace textshow {
 namespace {
 
-// O_NONBLOCK keeps the open from waiting for a FIFO's reader or a device. A pipe or FIFO stays
-// non-blocking, so that a reader that stops reading is waited for where keys can still end the
-// wait; a device is written blocking, since its driver may not tell when it has room.
+// O_NONBLOCK keeps the open from waiting for a FIFO's reader or a device, and it stays: a reader
+// that stops reading, or a device that takes no bytes (the line printer driver honours it), is
+// waited for where keys and signals can still end the wait.
 int OpenForWriting(const char* path, int flags) {
   int fd;
   do {
@@ -25,10 +26,8 @@ int OpenForWriting(const char* path, int flags) {
   return fd;
 }
 
-bool ClearNonBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
+// How long a command given up has to end after SIGTERM before it is killed.
+constexpr int kTerminateGraceMs = 100;
 
 }  // namespace
 
@@ -60,12 +59,11 @@ bool PrinterDevice::Open() {
   const int fd = OpenForWriting(setting_, O_APPEND);
   if (fd < 0) return false;
   struct stat st;
-  if (!ClearNonBlocking(fd) || fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
     return false;
   }
   regularFile_ = S_ISREG(st.st_mode);
-  if (S_ISFIFO(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   fd_ = fd;
   return true;
 }
@@ -89,7 +87,8 @@ bool PrinterDevice::StartCommand() {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(ends[0], STDIN_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
+    // Close-on-exec: the command gets the copies, not a descriptor of ours.
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
@@ -105,7 +104,9 @@ bool PrinterDevice::StartCommand() {
   return true;
 }
 
-// Waits for the command to end; false when it was given up (the command is then stopped).
+// Waits for the command to end; false when it was given up. A command given up is ended, its
+// whole group (the shell may have started it as a child of its own): SIGTERM, and SIGKILL for
+// one that is still there after a grace.
 bool PrinterDevice::WaitForCommand() {
   int status = 0;
   for (;;) {
@@ -114,15 +115,26 @@ bool PrinterDevice::WaitForCommand() {
     if (done < 0 && errno != EINTR) return false;
     if (done == 0 && !waiter_(-1, waiterContext_)) break;
   }
-  kill(-child_, SIGTERM);  // the whole group: the shell may have started the command as a child
+  kill(-child_, SIGTERM);
   kill(child_, SIGTERM);
-  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  bool reaped = false;
+  for (int waited = 0; waited < kTerminateGraceMs; waited += 10) {
+    if (!reaped) reaped = waitpid(child_, &status, WNOHANG) == child_;
+    if (reaped && kill(-child_, 0) != 0) return false;  // the whole group has gone
+    const timespec tenMs{0, 10 * 1000 * 1000};
+    nanosleep(&tenMs, nullptr);
+  }
+  kill(-child_, SIGKILL);
+  if (!reaped) {
+    kill(child_, SIGKILL);
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   return false;
 }
 
 bool PrinterDevice::Write(const uint8_t* bytes, size_t count) {
-  if (!IsOpen()) return false;
+  if (fd_ < 0) return false;
   // Fails with EPIPE from a command that has ended (SIGPIPE is ignored), EIO from a device gone,
   // or when the waiter gives up.
   if (WriteAll(fd_, bytes, count, waiter_, waiterContext_)) return true;
@@ -133,10 +145,14 @@ bool PrinterDevice::Write(const uint8_t* bytes, size_t count) {
 bool PrinterDevice::Close() {
   if (!IsOpen()) return false;
   bool ok = !failed_;
-  // A file on a full disk may accept the writes and fail only here.
-  if (regularFile_ && fsync(fd_) != 0) ok = false;
-  if (close(fd_) != 0 && errno != EINTR) ok = false;
-  fd_ = -1;
+  // The descriptor goes first: a close that an ending interrupts while it waits for the command
+  // is finished by the close the ending runs.
+  if (fd_ >= 0) {
+    // A file on a full disk may accept the writes and fail only here.
+    if (regularFile_ && fsync(fd_) != 0) ok = false;
+    if (close(fd_) != 0 && errno != EINTR) ok = false;
+    fd_ = -1;
+  }
   if (child_ > 0) {
     // A command that failed to take the output may never end by itself.
     if (failed_) kill(-child_, SIGTERM);

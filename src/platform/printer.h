@@ -3,12 +3,15 @@
 // - an existing regular file or FIFO: always ready, the output is appended to it;
 // - "|COMMAND": the output is piped into the command run by /bin/sh;
 // - a path that does not exist: never ready.
-// Nothing is opened in a way that can block: a FIFO without a reader cannot be opened.
+// Nothing is opened or written in a way that can block: a FIFO without a reader cannot be
+// opened, and a device or reader that takes no bytes is waited for through the waiter.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+
+#include "document/write_all.h"
 
 namespace textshow {
 
@@ -31,7 +34,7 @@ class PrinterDevice {
   // Called while the device takes no bytes (fd: the device, waiting for room) or the command
   // has not ended at the close (fd: -1, for a short while); false gives up, which counts as a
   // failure of the device. Without one the device is waited for as long as it takes.
-  using Waiter = bool (*)(int fd, void* context);
+  using Waiter = WaitForRoom;
   void SetWaiter(Waiter waiter, void* context) {
     waiter_ = waiter;
     waiterContext_ = context;
@@ -43,7 +46,7 @@ class PrinterDevice {
   // false when the close failed, a write had failed since the open, or the command did not end
   // with status 0.
   bool Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || child_ > 0; }
 
  private:
   bool IsCommand() const { return setting_[0] == '|'; }

@@ -13,6 +13,17 @@
 namespace textshow {
 namespace {
 
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
 // The handlers reach only these.
 volatile sig_atomic_t raisedFlags[5];
 volatile sig_atomic_t terminatedBy = 0;
@@ -22,8 +33,9 @@ int wakeWrite = -1;
 struct Emergency {
   char bytes[128];
   size_t count = 0;
+  int outFd = -1;
   termios mode{};
-  bool haveMode = false;
+  int modeFd = -1;
 };
 Emergency emergency[2];
 volatile sig_atomic_t emergencyCurrent = 0;
@@ -53,10 +65,19 @@ void OnFlagSignal(int signal) {
 // A fatal signal must end the process: a terminal that takes no bytes is not waited for.
 bool GiveUp(int, void*) { return false; }
 
+void BlockingAgain(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 void OnFatalSignal(int signal) {
   const Emergency& e = emergency[emergencyCurrent];
-  WriteAll(STDOUT_FILENO, e.bytes, e.count, GiveUp);
-  if (e.haveMode) tcsetattr(STDIN_FILENO, TCSANOW, &e.mode);
+  if (e.outFd >= 0) WriteAll(e.outFd, e.bytes, e.count, GiveUp);
+  if (e.modeFd >= 0) tcsetattr(e.modeFd, TCSANOW, &e.mode);
+  // Where the descriptors are the shell's too, the shell gets them back blocking.
+  for (int fd : {e.outFd, e.modeFd}) {
+    if (fd >= 0) BlockingAgain(fd);
+  }
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -77,19 +98,26 @@ int InstallSignalHandlers() {
     wakeRead = fds[0];
     wakeWrite = fds[1];
   }
-  for (int s : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP, SIGQUIT}) Handle(s, OnFlagSignal, SA_RESTART);
-  // A fault in the handler itself must end the process, not loop: SA_RESETHAND.
-  for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) Handle(s, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
+  for (int s : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) Handle(s, OnFlagSignal, SA_RESTART);
+  // Whatever another process sends to end this one ends it as SIGTERM does: the output closed,
+  // the terminal given back.
+  for (int s : kEndingSignals) Handle(s, OnFlagSignal, SA_RESTART);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Handle(s, OnFlagSignal, SA_RESTART);
+  // The program's own faults: nothing of its state is to be trusted, only the terminal is put
+  // back. A fault in the handler itself must end the process, not loop: SA_RESETHAND.
+  for (int s : kFaultSignals) Handle(s, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
   ::signal(SIGPIPE, SIG_IGN);  // the printer device sees EPIPE instead
   return wakeRead;
 }
 
-uint32_t TakeSignals() {
-  if (wakeRead >= 0) {
-    char sink[64];
-    while (read(wakeRead, sink, sizeof sink) > 0) {
-    }
+void DrainWakeups() {
+  if (wakeRead < 0) return;
+  char sink[64];
+  while (read(wakeRead, sink, sizeof sink) == static_cast<ssize_t>(sizeof sink)) {
   }
+}
+
+uint32_t TakeSignals() {
   uint32_t flags = 0;
   for (int i = 0; i < 5; ++i) {
     if (raisedFlags[i]) {
@@ -102,14 +130,15 @@ uint32_t TakeSignals() {
 
 int TerminatingSignal() { return terminatedBy; }
 
-void SetEmergencyRestore(const char* bytes, size_t count, const termios& mode) {
+void SetEmergencyRestore(const char* bytes, size_t count, int outFd, const termios& mode, int modeFd) {
   // Filled in the copy the handler does not read, then switched over.
   const int next = 1 - emergencyCurrent;
   Emergency& e = emergency[next];
   e.count = count < sizeof e.bytes ? count : sizeof e.bytes - 1;
   std::memcpy(e.bytes, bytes, e.count);
+  e.outFd = outFd;
   e.mode = mode;
-  e.haveMode = true;
+  e.modeFd = modeFd;
   emergencyCurrent = next;
 }
 

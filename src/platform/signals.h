@@ -15,18 +15,24 @@ enum SignalFlag : uint32_t {
   kSignalResize = 2,        // SIGWINCH
   kSignalStop = 4,          // SIGTSTP
   kSignalContinue = 8,      // SIGCONT
-  kSignalTerminate = 16,    // SIGTERM, SIGHUP, SIGQUIT; TerminatingSignal() says which
+  kSignalTerminate = 16,    // any signal whose default ends the process; TerminatingSignal() says which
 };
 
-// Installs the handlers and ignores SIGPIPE. Returns the read end of the wake-up pipe, or -1.
+// Installs the handlers and ignores SIGPIPE, so that a printer whose reader has gone sees EPIPE.
+// Every signal whose default action ends the process is caught: the faults of the program itself
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) take the fatal path, all others
+// (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, ...) raise
+// kSignalTerminate. Returns the read end of the wake-up pipe, or -1.
 int InstallSignalHandlers();
-// The flags raised since the last call; clears them and empties the wake-up pipe.
+// The flags raised since the last call, cleared. Reads no descriptor.
 uint32_t TakeSignals();
+// Empties the wake-up pipe; called when a poll finds it readable.
+void DrainWakeups();
 int TerminatingSignal();
 
-// What a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE) writes to the terminal before it puts
-// `mode` back on standard input and re-raises. Copies the bytes (at most 127).
-void SetEmergencyRestore(const char* bytes, size_t count, const termios& mode);
+// What a fatal signal writes to `outFd` before it puts `mode` back on `modeFd` and re-raises.
+// Copies the bytes (at most 127).
+void SetEmergencyRestore(const char* bytes, size_t count, int outFd, const termios& mode, int modeFd);
 
 // Ends the process by `signal` with its default action (so the exit status shows it), or, for
 // SIGTSTP, stops it and returns once it continues, with the handler back in place.

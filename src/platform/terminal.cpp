@@ -14,7 +14,7 @@
 namespace textshow {
 namespace {
 
-void Write(int fd, std::string_view bytes) { WriteAll(fd, bytes.data(), bytes.size()); }
+void Complain(std::string_view message) { WriteAll(STDERR_FILENO, message.data(), message.size()); }
 
 class TerminalMachine final : public Machine {
  public:
@@ -24,14 +24,17 @@ class TerminalMachine final : public Machine {
         mode_(output_),
         input_(output_, mode_, caps_.escDelayMs),
         printer_(env.printer) {
-    printer_.SetWaiter(&InputWait::PrinterWaiter, &input_);
+    printer_.SetWaiter(&InputWait::RoomWaiter, &input_);
   }
 
-  void Start() {
+  bool Start() {
+    if (!mode_.Open()) return false;
+    output_.Attach(mode_.OutputFd(), &InputWait::TerminalWaiter, &InputWait::GiveBackWaiter, &input_);
     input_.Start();
     mode_.Start();
     output_.ReadSize();
     mode_.UpdateEmergencyRestore();
+    return true;
   }
 
   uint8_t StartVideoMode() override { return caps_.colourMode == ColourMode::Mono ? 7 : 3; }
@@ -45,7 +48,7 @@ class TerminalMachine final : public Machine {
   bool KeystrokeWaiting() override { return input_.KeystrokeWaiting(); }
   void DiscardKeystrokes() override { input_.DiscardKeystrokes(); }
   void Wait(uint16_t milliseconds) override { input_.Wait(milliseconds); }
-  void Bell() override { Write(STDOUT_FILENO, "\a"); }
+  void Bell() override { output_.Write("\a"); }
   bool TakeBreak() override { return input_.TakeBreak(); }
 
   uint8_t PrinterStatus() override { return printer_.Status(); }
@@ -57,10 +60,16 @@ class TerminalMachine final : public Machine {
   }
   bool PrinterClose() override { return printer_.Close(); }
 
+  bool WaitForRoom(int fd) override { return input_.WaitForRoom(fd); }
+  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
+    input_.SetEndingCleanup(cleanup, context);
+  }
+
   [[noreturn]] void Exit(int code, bool afterBreak) override {
+    input_.BeginEnding();
     output_.FlushEcho();
     mode_.GiveBack();
-    if (afterBreak) Write(STDOUT_FILENO, "^C\r\n");
+    if (afterBreak) output_.WriteAtEnd("^C\r\n");
     _exit(code);
   }
 
@@ -75,12 +84,15 @@ class TerminalMachine final : public Machine {
 }  // namespace
 
 Machine& StartTerminal() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    Write(STDERR_FILENO, "textshow: standard input and output must be a terminal\n");
+  if (!isatty(STDOUT_FILENO)) {
+    Complain("textshow: standard output must be a terminal\n");
     _exit(1);
   }
   static TerminalMachine machine(ReadEnvironment());
-  machine.Start();
+  if (!machine.Start()) {
+    Complain("textshow: no terminal to read keys from\n");
+    _exit(1);
+  }
   return machine;
 }
 

@@ -32,11 +32,6 @@ struct Console {
   bool ExtendedKey = false;
   uint8_t PendingScanCode = 0;
   bool breaking = false;  // the break path is running
-
-  // Run by the Ctrl-Break path before the process ends, so that an open output is closed
-  // (flushed, its command waited for) rather than lost.
-  void (*breakCleanup)(void* context) = nullptr;
-  void* breakCleanupContext = nullptr;
 };
 
 // The screen layer's start-up, before the viewer's: the console (NormalAttr, CurrentAttr, the

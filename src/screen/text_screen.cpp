@@ -51,7 +51,7 @@ void CheckBreak(Console& c) {
   c.breaking = true;
   c.machine.DiscardKeystrokes();
   c.PendingScanCode = 0;
-  if (c.breakCleanup) c.breakCleanup(c.breakCleanupContext);
+  // The machine's ending cleanup closes an open output before the process ends.
   ConsoleWrite(c, "^C\r\n");
   PresentFrame(c);
   c.machine.Exit(255, true);

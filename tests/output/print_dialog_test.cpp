@@ -7,9 +7,12 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
+#include <pty.h>
 #include <sys/mount.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,6 +452,8 @@ TEST(File, ReplacingAnExistingFile) {
       {"EndsWell", [](ScriptedMachine& m) { m.Type("PF").Enter().Type("y"); }, true, -1},
       {"EscInTheMiddle", [](ScriptedMachine& m) { m.Type("PF").Enter().Type("y").Pause(20).Esc(); }, false, -1},
       {"BreakInTheMiddle", [](ScriptedMachine& m) { m.Type("PF").Enter().Type("y").Pause(20).Break(); }, false, 255},
+      {"EndingSignalInTheMiddle", [](ScriptedMachine& m) { m.Type("PF").Enter().Type("y").Pause(20).EndingSignal(SIGTERM); },
+       false, 128 + SIGTERM},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -471,36 +476,151 @@ TEST(File, ReplacingAnExistingFile) {
   }
 }
 
-// --- Ctrl-Break during a job -------------------------------------------------------------------
+// --- Endings during a job: Ctrl-Break and the ending signals ---------------------------------
 
-TEST(Break, ClosesTheOutputFirst) {
+struct Ending {
+  const char* name;
+  void (*script)(ScriptedMachine&);
+  int code;
+};
+const Ending kEndings[] = {
+    {"CtrlBreak", [](ScriptedMachine& m) { m.Break(); }, 255},
+    {"Sigterm", [](ScriptedMachine& m) { m.EndingSignal(SIGTERM); }, 128 + SIGTERM},
+    {"Sighup", [](ScriptedMachine& m) { m.EndingSignal(SIGHUP); }, 128 + SIGHUP},
+};
+
+TEST(Ending, ClosesTheOutputFirst) {
   const std::string lines = NumberedLines(1, 100);
-  {
-    TempDir dir;
-    ViewerRun run("f\r" + lines);
-    run.machine.Type("PF").Enter().Pause(20).Break();
-    EXPECT_EQ(run.Run(), 255);
-    // Twenty steps, flushed by the break: less than one buffer, so only the break wrote them.
-    EXPECT_EQ(ReadFile(dir.path() / "OUTFILE"), "Line 1\r\nLine 2\r\nLine 3");
-  }
-  {
-    TempDir dir;
-    const std::string out = (dir.path() / "out").string();
-    auto run = std::make_unique<DeviceRun>("p\r" + lines, "|cat > '" + out + "'");
-    run->machine.Type("P").Enter().Type("N").Pause(20).Break();
-    EXPECT_EQ(run->Run(), 255);
-    // The command has been waited for: everything is there when the program ends.
-    EXPECT_EQ(ReadFile(out), "\x1B" "CB" + Header(1) + "Line 1\r\nLine 2\r\nLine 3");
-    EXPECT_FALSE(run->device.IsOpen());
+  for (const Ending& e : kEndings) {
+    {
+      TempDir dir;
+      ViewerRun run("f\r" + lines);
+      run.machine.Type("PF").Enter().Pause(20);
+      e.script(run.machine);
+      EXPECT_EQ(run.Run(), e.code) << e.name;
+      // Twenty steps, flushed by the ending: less than one buffer, so only the ending wrote them.
+      EXPECT_EQ(ReadFile(dir.path() / "OUTFILE"), "Line 1\r\nLine 2\r\nLine 3") << e.name;
+    }
+    {
+      TempDir dir;
+      const std::string out = (dir.path() / "out").string();
+      auto run = std::make_unique<DeviceRun>("p\r" + lines, "|cat > '" + out + "'");
+      run->machine.Type("P").Enter().Type("N").Pause(20);
+      e.script(run->machine);
+      EXPECT_EQ(run->Run(), e.code) << e.name;
+      // The command has been waited for: everything is there when the program ends.
+      EXPECT_EQ(ReadFile(out), "\x1B" "CB" + Header(1) + "Line 1\r\nLine 2\r\nLine 3") << e.name;
+      EXPECT_FALSE(run->device.IsOpen()) << e.name;
+    }
   }
 }
 
-TEST(Break, NoCleanupLeftAfterTheJob) {
+TEST(Ending, NoCleanupLeftAfterTheJob) {
   TempDir dir;
   ViewerRun run("f\rText\r");
   run.machine.Type("PF").Enter();
   run.Run();
-  EXPECT_EQ(run.console.breakCleanup, nullptr);
+  EXPECT_EQ(run.machine.endingCleanup, nullptr);
+}
+
+// A FIFO whose reader takes nothing: the job waits for it through the machine. Esc gives the
+// output up with the file's failure message and the viewer goes on; Ctrl-Break and an ending
+// signal end the program. What the reader has is exactly what fitted.
+class StuckFifo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    reader_ = open("fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader_, 0);
+    // One buffer of the stream fills the pipe; the next flush finds no room.
+    ASSERT_EQ(fcntl(reader_, F_SETPIPE_SZ, static_cast<int>(OutputStream::kFileBufferBytes)),
+              static_cast<int>(OutputStream::kFileBufferBytes));
+  }
+  void TearDown() override {
+    if (reader_ >= 0) close(reader_);
+  }
+  std::string Drain(size_t most = SIZE_MAX) {
+    std::string got;
+    char chunk[1024];
+    ssize_t n;
+    while (got.size() < most && (n = read(reader_, chunk, std::min(sizeof chunk, most - got.size()))) > 0) {
+      got.append(chunk, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+  TempDir dir_;
+  int reader_ = -1;
+  const std::string lines_ = NumberedLines(1, 1800);
+  const std::string expected_ = NumberedLines(1, 1800, "\r\n");
+};
+
+TEST_F(StuckFifo, EscGivesTheOutputUp) {
+  ViewerRun run("f\r" + lines_);
+  // The pause lasts until the job waits for the reader.
+  run.machine.Type("PFfifo").Enter().Type("y").Pause(1 << 20).Esc();
+  EXPECT_EQ(run.Run(), -1);
+  EXPECT_GE(run.machine.roomWaits, 1);
+  EXPECT_EQ(run.machine.bells, 1);
+  EXPECT_TRUE(ShowedMessage(run.machine, "Out of disk space"));
+  EXPECT_TRUE(AtRest(LastPrompt(run)));
+  EXPECT_FALSE(run.program.print.PrintOutput.IsOpen());
+  EXPECT_EQ(Drain(), expected_.substr(0, OutputStream::kFileBufferBytes));
+}
+
+TEST_F(StuckFifo, EndingsEndTheProgram) {
+  for (const Ending& e : kEndings) {
+    ViewerRun run("f\r" + lines_);
+    run.machine.Type("PFfifo").Enter().Type("y").Pause(1 << 20);
+    e.script(run.machine);
+    EXPECT_EQ(run.Run(), e.code) << e.name;
+    EXPECT_FALSE(run.program.print.PrintOutput.IsOpen()) << e.name;
+    EXPECT_EQ(Drain(), expected_.substr(0, OutputStream::kFileBufferBytes)) << e.name;
+  }
+}
+
+// An ending signal while a flush waits on a terminal saved to: the close it runs writes on from
+// where the flush stood (a terminal takes part of a write), neither losing nor repeating a byte.
+TEST(File, AnEndingFinishesTheFlushItInterrupted) {
+  int master = -1, slave = -1;
+  char name[64];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios raw;
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  const auto drain = [&] {
+    std::string got;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(master, chunk, sizeof chunk)) > 0) got.append(chunk, static_cast<size_t>(n));
+    return got;
+  };
+  // Wide lines of tabs: more than the terminal holds.
+  std::string text = "f\r";
+  for (int i = 0; i < 1000; ++i) text += std::string(9, '\t') + "\r";
+  const std::string line = std::string(72, ' ') + "\r\n";
+  ViewerRun run(text);
+  run.machine.Type("PF").Key(8, 14).Key(8, 14).Key(8, 14).Key(8, 14).Key(8, 14).Key(8, 14).Key(8, 14);
+  run.machine.Type(name).Enter().Type("y");
+  std::string got;
+  run.machine.onRoomWait = [&](int wait) {
+    if (wait != 1) return;
+    got = drain();
+    // The flush that waits had the terminal take part of its buffer.
+    EXPECT_NE(got.size() % OutputStream::kFileBufferBytes, 0u) << got.size();
+    run.machine.EndBySignal(SIGTERM);
+  };
+  EXPECT_EQ(run.Run(), 128 + SIGTERM);
+  got += drain();
+  close(master);
+  close(slave);
+  ASSERT_EQ(got.size() % OutputStream::kFileBufferBytes, 0u) << got.size();
+  ASSERT_GT(got.size(), 0u);
+  std::string expected;
+  while (expected.size() < got.size()) expected += line;
+  EXPECT_EQ(got, expected.substr(0, got.size()));
 }
 
 }  // namespace

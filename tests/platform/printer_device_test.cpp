@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 
+#include "platform/processes.h"
 #include "support/viewer_run.h"
 
 namespace textshow::test {
@@ -180,21 +182,53 @@ TEST(PrinterDevice, ACommandThatNeverEndsIsStoppedWhenGivenUp) {
   device.SetWaiter(&GiveUpAfter::Wait, &waiter);
   ASSERT_TRUE(device.Open());
   EXPECT_TRUE(WriteText(device, "page"));
-  for (int i = 0; i < 200 && ReadFile(dir.path() / "pid").empty(); ++i) usleep(10000);
+  const std::string pid = WrittenBy(dir.path() / "pid");
+  ASSERT_FALSE(pid.empty());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(device.Close());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(waiter.lastFd, -1);
-  const std::string pid = ReadFile(dir.path() / "pid");
+  EXPECT_EQ(StillRunning(pid), "");
+}
+
+// A device that takes no bytes: a terminal whose output is stopped. Written without blocking,
+// it is waited for through the waiter, which gives it up.
+TEST(PrinterDevice, ADeviceThatTakesNoBytesIsGivenUp) {
+  int master = -1, slave = -1;
+  char name[64];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  alarm(10);  // a write that blocks would hang the test
+  PrinterDevice device(name);
+  EXPECT_TRUE(Ready(device.Status()));
+  GiveUpAfter waiter{0, 2};
+  device.SetWaiter(&GiveUpAfter::Wait, &waiter);
+  ASSERT_TRUE(device.Open());
+  EXPECT_FALSE(WriteText(device, "page"));
+  EXPECT_EQ(waiter.calls, 3);
+  EXPECT_GE(waiter.lastFd, 0);
+  EXPECT_FALSE(device.Close());
+  alarm(0);
+  close(master);
+  close(slave);
+}
+
+// A command given up that ignores SIGTERM, and its children with it, is killed after a grace.
+TEST(PrinterDevice, ACommandThatIgnoresSigtermIsKilled) {
+  TempDir dir;
+  const std::string pidFile = (dir.path() / "pid").string();
+  const std::string setting = "|trap '' TERM; sleep 600 & echo $! > " + pidFile + "; wait; wait";
+  PrinterDevice device(setting.c_str());
+  GiveUpAfter waiter{0, 0};
+  device.SetWaiter(&GiveUpAfter::Wait, &waiter);
+  ASSERT_TRUE(device.Open());
+  const std::string pid = WrittenBy(pidFile);
   ASSERT_FALSE(pid.empty());
-  // The sleep goes (or stays a zombie waiting for its new parent) once the signal reaches it.
-  const std::string stat = "/proc/" + pid.substr(0, pid.find('\n')) + "/stat";
-  std::string state = ReadFile(stat);
-  for (int i = 0; i < 200 && !state.empty() && state.find(") Z") == std::string::npos; ++i) {
-    usleep(10000);
-    state = ReadFile(stat);
-  }
-  EXPECT_TRUE(state.empty() || state.find(") Z") != std::string::npos) << state;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(device.Close());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_FALSE(device.IsOpen());
+  EXPECT_EQ(StillRunning(pid), "");
 }
 
 TEST(PrinterDevice, OpensOnceUntilClosed) {

@@ -88,8 +88,7 @@ TEST(Keyboard, CtrlBreakWritesCaretCAndEndsWith255) {
   ScreenStartup(c);
   SetVideoMode(c, 3);
   int cleanups = 0;
-  c.breakCleanup = CountCleanup;
-  c.breakCleanupContext = &cleanups;
+  m.SetEndingCleanup(CountCleanup, &cleanups);
   PutCursor(c, 10, 5);
   c.CurrentAttr = 0x4C;
   EXPECT_EQ(ReadKeyByte(c), 'a');

@@ -82,6 +82,10 @@ bool FixedMachine::PrinterClose() {
 }
 
 void FixedMachine::Exit(int code, bool afterBreak) {
+  if (const auto cleanup = endingCleanup_) {
+    endingCleanup_ = nullptr;
+    cleanup(endingCleanupContext_);
+  }
   OnExit();
   throw MachineExit{code, afterBreak};
 }

@@ -70,9 +70,18 @@ class OracleMachine : public Machine {
   bool PrinterOpen() override;
   bool PrinterWrite(const uint8_t* bytes, size_t count) override;
   bool PrinterClose() override;
+  // Nothing here waits for a descriptor: an output that takes no bytes is given up.
+  bool WaitForRoom(int) override { return false; }
+  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
+    endingCleanup_ = cleanup;
+    endingCleanupContext_ = context;
+  }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
 
  private:
+  // Run by Exit first, as every end of the process runs it.
+  void (*endingCleanup_)(void* context) = nullptr;
+  void* endingCleanupContext_ = nullptr;
   [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void TakeFrame(const char* call);
   void CheckEvents();

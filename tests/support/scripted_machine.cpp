@@ -1,5 +1,7 @@
 #include "support/scripted_machine.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include "screen/console.h"
@@ -27,6 +29,13 @@ ScriptedMachine& ScriptedMachine::Break() {
   return *this;
 }
 
+ScriptedMachine& ScriptedMachine::EndingSignal(int signal) {
+  Step step;
+  step.endingSignal = signal;
+  script_.push_back(step);
+  return *this;
+}
+
 ScriptedMachine& ScriptedMachine::Pause(int polls) {
   Step step;
   step.pausePolls = polls;
@@ -35,7 +44,8 @@ ScriptedMachine& ScriptedMachine::Pause(int polls) {
 }
 
 size_t ScriptedMachine::KeysLeft() const {
-  return static_cast<size_t>(std::count_if(script_.begin(), script_.end(), [](const Step& s) { return s.pausePolls == 0; }));
+  return static_cast<size_t>(
+      std::count_if(script_.begin(), script_.end(), [](const Step& s) { return s.pausePolls == 0 && s.endingSignal == 0; }));
 }
 
 void ScriptedMachine::Present(const VideoFrame& frame) {
@@ -47,8 +57,16 @@ void ScriptedMachine::ConsoleEcho(std::string_view bytes) {
   if (!presented_) echoed.append(bytes);
 }
 
+void ScriptedMachine::EndIfSignalled() {
+  if (script_.empty() || script_.front().endingSignal == 0) return;
+  const int signal = script_.front().endingSignal;
+  script_.pop_front();
+  EndBySignal(signal);
+}
+
 Keystroke ScriptedMachine::ReadKeystroke() {
   while (!script_.empty() && script_.front().pausePolls != 0) script_.pop_front();
+  EndIfSignalled();
   atKeyReads.push_back(shown);
   if (onKeyRead) onKeyRead(shown);
   if (script_.empty()) throw ScriptExhausted{};
@@ -59,6 +77,7 @@ Keystroke ScriptedMachine::ReadKeystroke() {
 }
 
 bool ScriptedMachine::KeystrokeWaiting() {
+  EndIfSignalled();
   if (script_.empty()) return false;
   Step& front = script_.front();
   if (front.pausePolls > 0) {
@@ -104,7 +123,35 @@ bool ScriptedMachine::PrinterClose() {
   return !printerCloseFails && !printerFailed;
 }
 
-void ScriptedMachine::Exit(int code, bool afterBreak) { throw ScriptedExit{code, afterBreak}; }
+bool ScriptedMachine::WaitForRoom(int fd) {
+  ++roomWaits;
+  if (onRoomWait) onRoomWait(roomWaits);
+  if (ending_) return false;
+  // The program is idle here: the keys typed while it was busy come now.
+  while (!script_.empty() && script_.front().pausePolls != 0) script_.pop_front();
+  EndIfSignalled();
+  // A reader that never reads waits for a key the script does not have.
+  if (script_.empty()) throw ScriptExhausted{};
+  const Step& front = script_.front();
+  if (front.key.character == 27 || front.isBreak) {
+    breakPending_ = front.isBreak;
+    script_.pop_front();
+    return false;
+  }
+  pollfd p{fd, POLLOUT, 0};
+  poll(&p, fd >= 0 ? 1 : 0, 10);
+  return true;
+}
+
+void ScriptedMachine::Exit(int code, bool afterBreak) { End(code, afterBreak); }
+
+void ScriptedMachine::End(int code, bool afterBreak) {
+  const auto cleanup = endingCleanup;
+  endingCleanup = nullptr;
+  ending_ = true;
+  if (cleanup) cleanup(endingCleanupContext);
+  throw ScriptedExit{code, afterBreak};
+}
 
 TestDocument::TestDocument(std::string_view text, uint16_t capacity) : bytes_(capacity, 0x20) {
   std::copy_n(text.begin(), std::min<size_t>(text.size(), capacity), bytes_.begin());

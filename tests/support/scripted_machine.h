@@ -1,5 +1,7 @@
 // The scripted machine: keys from a list, a clock that jumps on waits, a bell counter, a
-// printer that records its bytes, and a process end that unwinds back to the test.
+// printer that records its bytes, outputs waited for while the script goes on, and a process end
+// (Exit, or an ending signal in the script) that runs the ending cleanup and unwinds back to the
+// test.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,8 @@ class ScriptedMachine : public Machine {
   ScriptedMachine& Esc() { return Key(27, 1); }
   ScriptedMachine& Enter() { return Key(13, 28); }
   ScriptedMachine& Break();  // Ctrl-Break
+  // An ending signal (SIGTERM, ...) reaches the program here: it ends with 128 + signal.
+  ScriptedMachine& EndingSignal(int signal);
   // The next `polls` calls of KeystrokeWaiting answer false even though keys are queued: the
   // keys after this point are typed while the program is busy.
   ScriptedMachine& Pause(int polls);
@@ -66,6 +70,10 @@ class ScriptedMachine : public Machine {
   int printerOpenCount = 0;
   bool printerIsOpen = false;
   bool printerFailed = false;
+  int roomWaits = 0;  // WaitForRoom calls
+  std::function<void(int wait)> onRoomWait;  // called at each, with its number
+  void (*endingCleanup)(void* context) = nullptr;
+  void* endingCleanupContext = nullptr;
 
   // Machine.
   uint8_t StartVideoMode() override { return videoMode; }
@@ -83,17 +91,31 @@ class ScriptedMachine : public Machine {
   bool PrinterOpen() override;
   bool PrinterWrite(const uint8_t* bytes, size_t count) override;
   bool PrinterClose() override;
+  // Waits a little for the descriptor; Esc or Ctrl-Break next in the script gives it up, and so
+  // does an ending.
+  bool WaitForRoom(int fd) override;
+  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
+    endingCleanup = cleanup;
+    endingCleanupContext = context;
+  }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
+  // An ending signal now, as the terminal machine ends by one: the cleanup, then 128 + signal.
+  [[noreturn]] void EndBySignal(int signal) { End(128 + signal, false); }
 
  private:
   struct Step {
     Keystroke key;
     bool isBreak = false;
     int pausePolls = 0;  // a pause, not a key
+    int endingSignal = 0;  // a signal, not a key
   };
+  // An ending signal next in the script ends the process now.
+  void EndIfSignalled();
+  [[noreturn]] void End(int code, bool afterBreak);
   std::deque<Step> script_;
   bool breakPending_ = false;
   bool presented_ = false;
+  bool ending_ = false;  // the clock has jumped past every output's last chance
 };
 
 // A document block for tests: the text padded with blanks to the capacity.
