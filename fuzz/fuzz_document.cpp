@@ -52,9 +52,11 @@ class CommandDriver : public KeyDriver {
 
   Keystroke NextKey(OracleMachine& m, bool&) override {
     if (m.keys == 0) fuzz::ArmAllocationGuard();
+    // Each field is typed from its start, also a page-length field offered again.
     const Context ctx = m.model.context();
-    if (ctx != typingIn_) typed_ = 0;
+    if (ctx != typingIn_ || m.model.PageLengthTries() != tries_) typed_ = 0;
     typingIn_ = ctx;
+    tries_ = m.model.PageLengthTries();
     switch (ctx) {
       case Context::Loop:
         if (command_ < sizeof kCommands / sizeof *kCommands) {
@@ -91,6 +93,7 @@ class CommandDriver : public KeyDriver {
   size_t command_ = 0;
   size_t typed_ = 0;
   Context typingIn_ = Context::Ended;
+  int tries_ = 0;
   int destinations_ = 0;
   int continues_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,8 +23,8 @@ void MallocHook(const volatile void*, size_t size) {
   if (!tArmed) return;
   tArmed = false;
   std::fprintf(stderr, "allocation of %zu bytes while the viewer runs\n", size);
-  // A trap, so that the fuzzer's crash report shows where the allocation came from.
-  __builtin_trap();
+  __sanitizer_print_stack_trace();
+  std::abort();
 }
 void FreeHook(const volatile void*) {}
 
