@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "document/write_all.h"
 #include "platform/capabilities.h"
 #include "platform/frame_output.h"
@@ -83,12 +85,16 @@ class TerminalMachine final : public Machine {
 
 }  // namespace
 
-Machine& StartTerminal() {
-  if (!isatty(STDOUT_FILENO)) {
+bool ScreenOnStandardOutput(const Environment& env) {
+  return isatty(STDOUT_FILENO) && env.term != nullptr && *env.term != '\0' && std::strcmp(env.term, "dumb") != 0;
+}
+
+Machine& StartTerminal(const Environment& env) {
+  if (!ScreenOnStandardOutput(env)) {
     Complain("textshow: standard output must be a terminal\n");
     _exit(1);
   }
-  static TerminalMachine machine(ReadEnvironment());
+  static TerminalMachine machine(env);
   if (!machine.Start()) {
     Complain("textshow: no terminal to read keys from\n");
     _exit(1);

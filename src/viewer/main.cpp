@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,13 +21,6 @@ namespace {
 
 using namespace textshow;
 
-// A terminal that can show a full screen: not a file or a pipe, and not one that TERM says
-// cannot move the cursor.
-bool ScreenOnStandardOutput() {
-  const char* term = std::getenv("TERM");
-  return isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-}
-
 void Complain(std::string_view program, std::string_view message) {
   std::string line(program);
   line += ": ";
@@ -37,14 +29,13 @@ void Complain(std::string_view program, std::string_view message) {
   WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
-int WriteDocumentOut(const Document& doc, std::string_view program) {
+int WriteDocumentOut(const Document& doc, std::string_view program, bool utf8) {
   LineIndex index;  // 14 KB, once
   BuildLineIndex(doc, index);
   if (!index.FileAllowed) {
     Complain(program, "standard output is not a terminal, and this document may not be saved to a file");
     return 1;
   }
-  const bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (!WritePlainText(doc, index, utf8, STDOUT_FILENO)) {
     Complain(program, std::string("cannot write the document: ") + std::strerror(errno));
     return 1;
@@ -58,9 +49,12 @@ int main(int argc, char** argv) {
   static const Document doc = ProgramDocument();
   const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
   const std::string_view name = argc > 0 ? (slash ? slash + 1 : argv[0]) : "textshow";
-  if (!ScreenOnStandardOutput()) return WriteDocumentOut(doc, name);
+  const Environment env = ReadEnvironment();
+  if (!ScreenOnStandardOutput(env)) {
+    return WriteDocumentOut(doc, name, LocaleIsUtf8(env.lcAll, env.lcCtype, env.lang));
+  }
 
-  Machine& machine = StartTerminal();
+  Machine& machine = StartTerminal(env);
   // The words as the shell passed them, joined by one blank; the viewer splits them again.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
