@@ -520,7 +520,7 @@ TEST(Ending, NoCleanupLeftAfterTheJob) {
   ViewerRun run("f\rText\r");
   run.machine.Type("PF").Enter();
   run.Run();
-  EXPECT_EQ(run.machine.endingCleanup, nullptr);
+  EXPECT_FALSE(run.machine.endingCleanup.Armed());
 }
 
 // A FIFO whose reader takes nothing: the job waits for it through the machine. Esc gives the

@@ -82,10 +82,7 @@ bool FixedMachine::PrinterClose() {
 }
 
 void FixedMachine::Exit(int code, bool afterBreak) {
-  if (const auto cleanup = endingCleanup_) {
-    endingCleanup_ = nullptr;
-    cleanup(endingCleanupContext_);
-  }
+  endingCleanup_.Run();
   OnExit();
   throw MachineExit{code, afterBreak};
 }

@@ -230,10 +230,7 @@ bool OracleMachine::PrinterClose() {
 }
 
 void OracleMachine::Exit(int code, bool afterBreak) {
-  if (const auto cleanup = endingCleanup_) {
-    endingCleanup_ = nullptr;
-    cleanup(endingCleanupContext_);
-  }
+  endingCleanup_.Run();
   if (model.next() != Next::Exit) Fail("the program ended with %d where the model expects %s", code, NextName(model.next()));
   if (code != model.exitCode() || afterBreak != (code == 255)) {
     Fail("the program ended with %d%s, the model expects %d", code, afterBreak ? " after a break" : "", model.exitCode());

@@ -9,6 +9,7 @@
 
 #include "document/block.h"
 #include "platform/machine.h"
+#include "support/ending_cleanup.h"
 #include "support/fixed_machine.h"
 #include "support/session_model.h"
 
@@ -72,16 +73,11 @@ class OracleMachine : public Machine {
   bool PrinterClose() override;
   // Nothing here waits for a descriptor: an output that takes no bytes is given up.
   bool WaitForRoom(int) override { return false; }
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
-    endingCleanup_ = cleanup;
-    endingCleanupContext_ = context;
-  }
+  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { endingCleanup_.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
 
  private:
-  // Run by Exit first, as every end of the process runs it.
-  void (*endingCleanup_)(void* context) = nullptr;
-  void* endingCleanupContext_ = nullptr;
+  EndingCleanup endingCleanup_;  // run by Exit first, as every end of the process runs it
   [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void TakeFrame(const char* call);
   void CheckEvents();

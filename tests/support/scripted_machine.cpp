@@ -146,10 +146,8 @@ bool ScriptedMachine::WaitForRoom(int fd) {
 void ScriptedMachine::Exit(int code, bool afterBreak) { End(code, afterBreak); }
 
 void ScriptedMachine::End(int code, bool afterBreak) {
-  const auto cleanup = endingCleanup;
-  endingCleanup = nullptr;
   ending_ = true;
-  if (cleanup) cleanup(endingCleanupContext);
+  endingCleanup.Run();
   throw ScriptedExit{code, afterBreak};
 }
 
