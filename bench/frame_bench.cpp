@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/frame.h"
+#include "platform/posix/frame.h"
 
 namespace textshow {
 namespace {

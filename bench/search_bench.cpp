@@ -56,7 +56,10 @@ class QuietMachine : public Machine {
   bool PrinterOpen() override { return false; }
   bool PrinterWrite(const uint8_t*, size_t) override { return false; }
   bool PrinterClose() override { return true; }
-  bool WaitForRoom(int) override { return false; }
+  bool FileExists(std::string_view) override { return false; }
+  bool FileOpen(std::string_view) override { return false; }
+  bool FileWrite(const uint8_t*, size_t, size_t&) override { return false; }
+  bool FileClose(bool) override { return false; }
   void SetEndingCleanup(void (*)(void*), void*) override {}
   [[noreturn]] void Exit(int, bool) override { std::abort(); }
 };

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "fuzz_support.h"
-#include "platform/keys.h"
+#include "platform/posix/keys.h"
 
 namespace {
 

@@ -1,68 +1,106 @@
 #!/usr/bin/env python3
-"""Lists the includes between the parts of the program and fails on one that goes up or sideways.
+"""Checks the includes between the parts of the program and fails on one that breaks the layers.
 
-The parts stand in layers, from the top: viewer, output, prompts, screen, platform, document. A
-file includes only files of its own layer or of the layers below it; the entry that wires the
-terminal to the viewer (src/viewer/main.cpp) is the one exception. The publishing tool (tools/)
-stands beside the layers and includes only src/document/ and its own files.
+The core stands in layers, from the top: viewer, output, prompts, screen, machine, document. A
+core file includes only files of its own layer or of the layers below it, and of the C++ library
+only the parts that need neither an operating system nor a heap (the DOS program has neither).
+The platforms (src/platform/NAME/) stand beside the core: a platform includes the core and its
+own folder, never another platform, and the core includes no platform. The publishing tool
+(tools/) includes src/document/, src/machine/, the file service of a platform and its own files.
+
+  check_layers.py [--root DIR]   checks the tree at DIR (the project's own by default)
 """
+import argparse
 import collections
 import pathlib
 import re
 import sys
 
-LAYERS = ["document", "platform", "screen", "prompts", "output", "viewer"]
-ENTRY = "src/viewer/main.cpp"
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+LAYERS = ["document", "machine", "screen", "prompts", "output", "viewer"]
+# The library headers a core file may include: no system calls, no allocation behind them.
+FREESTANDING = {
+    "algorithm", "array", "bit", "climits", "compare", "cstddef", "cstdint", "cstring",
+    "initializer_list", "iterator", "limits", "optional", "span", "string_view", "type_traits",
+    "utility",
+}
+# What the tool may take of a platform: its file service.
+PLATFORM_FILE_SERVICE = {"files.h", "write_all.h"}
+LOCAL = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+SYSTEM = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.MULTILINE)
 
 
-def part_of_source(path):
-    """The part a file of the project belongs to: a layer name, or "tool"."""
-    if path.parts[0] == "src":
-        return path.parts[1]
+def part_of_source(rel):
+    """The part a file belongs to: a core layer, "platform/NAME", or "tool"."""
+    if rel.parts[0] == "src":
+        if rel.parts[1] == "platform":
+            return "platform/" + rel.parts[2]
+        return rel.parts[1]
     return "tool"
 
 
 def part_of_include(name):
-    """The part an include names: a layer of src/, or the tool's own files."""
-    first = name.split("/")[0]
-    return first if first in LAYERS else "tool"
+    """The part an include names: a core layer, "platform/NAME", or "tool" (the tool's own)."""
+    parts = name.split("/")
+    if parts[0] == "platform" and len(parts) > 2:
+        return "platform/" + parts[1]
+    return parts[0] if parts[0] in LAYERS else "tool"
+
+
+def fault_of(source, target, name):
+    """Why an include from part `source` of part `target` is wrong, or None."""
+    if source == target:
+        return None
+    if source == "tool":
+        if target in ("document", "machine"):
+            return None
+        if target.startswith("platform/") and name.split("/")[-1] in PLATFORM_FILE_SERVICE:
+            return None
+        return "the tool takes only the document, the machine and a platform's files"
+    if source.startswith("platform/"):
+        if target in LAYERS:
+            return None
+        return "a platform includes only the core and its own folder"
+    if target.startswith("platform/"):
+        return "the core includes no platform"
+    if target in LAYERS and LAYERS.index(target) < LAYERS.index(source):
+        return None
+    return "the include goes up or sideways"
 
 
 def main():
-    root = pathlib.Path(__file__).resolve().parent.parent
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", type=pathlib.Path, default=pathlib.Path(__file__).resolve().parent.parent)
+    root = parser.parse_args().root.resolve()
     files = [p for d in ("src", "tools") for p in (root / d).rglob("*") if p.suffix in (".h", ".cpp")]
     counts = collections.Counter()
     faults = []
     for file in sorted(files):
         rel = file.relative_to(root)
         source = part_of_source(rel)
-        for name in INCLUDE.findall(file.read_text(encoding="utf-8")):
+        text = file.read_text(encoding="utf-8")
+        for name in LOCAL.findall(text):
             target = part_of_include(name)
             counts[(source, target)] += 1
-            if str(rel) == ENTRY or source == target:
-                continue
-            if source == "tool":
-                ok = target == "document"
-            elif source in LAYERS and target in LAYERS:
-                ok = LAYERS.index(target) < LAYERS.index(source)
-            else:
-                ok = False
-            if not ok:
-                faults.append(f"{rel}: includes {name} ({source} -> {target})")
+            why = fault_of(source, target, name)
+            if why:
+                faults.append(f"{rel}: includes \"{name}\" ({source} -> {target}): {why}")
+        if source in LAYERS:
+            for name in SYSTEM.findall(text):
+                if name not in FREESTANDING:
+                    faults.append(f"{rel}: includes <{name}>, which needs an operating system or a heap")
 
-    order = ["tool"] + LAYERS[::-1]
+    parts = sorted({p for pair in counts for p in pair}, key=lambda p: (p in LAYERS, -LAYERS.index(p) if p in LAYERS else 0, p))
     print("includes between the parts (from -> to: count):")
-    for source in order:
-        for target in order:
+    for source in parts:
+        for target in parts:
             if source != target and counts[(source, target)]:
-                print(f"  {source:8} -> {target:8} {counts[(source, target)]}")
+                print(f"  {source:16} -> {target:16} {counts[(source, target)]}")
     if faults:
-        print(f"\n{len(faults)} include(s) go up or sideways:")
+        print(f"\n{len(faults)} include(s) break the layers:")
         for fault in faults:
             print("  " + fault)
         return 1
-    print("\nevery include goes down")
+    print("\nevery include keeps to the layers")
     return 0
 
 

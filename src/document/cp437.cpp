@@ -60,9 +60,33 @@ constexpr std::array<Entry, kEntries> MakeReverse() {
 }
 constexpr std::array<Entry, kEntries> kReverse = MakeReverse();
 
+// One printable ASCII character per glyph: letters without their accents, lines as + - | =,
+// blocks and shades as #.
+constexpr char kAscii[257] =
+    " oo**+*o#o#mfdd*"
+    "><|!PS-|^v><L-^v"
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutOOOd8oen"
+    "=+><()/~o..vn2# ";
+
+static_assert(sizeof kAscii == 257);
+
 }  // namespace
 
 std::string_view Utf8Glyph(uint8_t b) { return kUtf8[b]; }
+
+char AsciiGlyph(uint8_t b) { return kAscii[b]; }
 
 char32_t CodePointOf(uint8_t b) { return Decode(kUtf8[b]); }
 

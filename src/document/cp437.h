@@ -11,6 +11,10 @@ namespace textshow {
 // blank, 01h-1Fh and 7Fh as the PC's symbols, FFh as a no-break space.
 std::string_view Utf8Glyph(uint8_t b);
 
+// One printable ASCII character that stands in for the glyph, where the reader's character set
+// is not UTF-8.
+char AsciiGlyph(uint8_t b);
+
 // The code point of that glyph.
 char32_t CodePointOf(uint8_t b);
 

@@ -4,15 +4,13 @@
 
 #include "document/cp437.h"
 #include "document/text_format.h"
-#include "document/write_all.h"
-#include "platform/glyphs.h"
 
 namespace textshow {
 namespace {
 
 class Writer {
  public:
-  explicit Writer(int fd) : fd_(fd) {}
+  explicit Writer(TextSink& sink) : sink_(sink) {}
 
   void Put(std::string_view bytes) {
     if (used_ + bytes.size() > sizeof buffer_) Flush();
@@ -20,13 +18,13 @@ class Writer {
     used_ += bytes.size();
   }
   bool Flush() {
-    if (used_ > 0 && !WriteAll(fd_, buffer_, used_)) failed_ = true;
+    if (used_ > 0 && !sink_.Write(buffer_, used_)) failed_ = true;
     used_ = 0;
     return !failed_;
   }
 
  private:
-  int fd_;
+  TextSink& sink_;
   bool failed_ = false;
   size_t used_ = 0;
   char buffer_[4096];
@@ -34,8 +32,8 @@ class Writer {
 
 }  // namespace
 
-bool WritePlainText(const Document& doc, const LineIndex& index, bool utf8, int fd) {
-  Writer out(fd);
+bool WritePlainText(const Document& doc, const LineIndex& index, bool utf8, TextSink& sink) {
+  Writer out(sink);
   const uint32_t limit = index.TextEnd + 1u;
   for (uint32_t line = 1; line <= index.LineCount; ++line) {
     uint32_t pos = index.LineStart[line];

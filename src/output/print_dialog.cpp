@@ -3,7 +3,7 @@
 #include "output/print_dialog.h"
 
 #include "output/print_job.h"
-#include "platform/decimal.h"
+#include "document/decimal.h"
 #include "prompts/editor.h"
 #include "prompts/messages.h"
 #include "prompts/number.h"
@@ -63,7 +63,7 @@ bool SetUpFile(Prompter& p, PrintState& ps) {
   const ShortString name = EditField(p, 15, kStatusRow, "OUTFILE", 28, p.state.EditOk);
   if (!p.state.EditOk) return false;
   p.statusLine();
-  if (FileExists(name) && !AskYesNo(p, "File already exists.  Overwrite")) return false;
+  if (p.console.machine.FileExists(name) && !AskYesNo(p, "File already exists.  Overwrite")) return false;
   if (!ps.PrintOutput.OpenFile(name, p.console.machine)) {
     ShowError(p, "File not found");
     return false;

@@ -3,7 +3,7 @@
 #include "output/print_job.h"
 
 #include "document/text_format.h"
-#include "platform/decimal.h"
+#include "document/decimal.h"
 #include "prompts/messages.h"
 
 namespace textshow {

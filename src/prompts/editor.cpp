@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "document/text_format.h"
-#include "platform/scan_codes.h"
+#include "machine/scan_codes.h"
 #include "prompts/prompter.h"
 
 namespace textshow {

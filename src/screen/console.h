@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "screen/short_string.h"
 
 namespace textshow {

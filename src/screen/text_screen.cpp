@@ -1,10 +1,9 @@
 // The text screen: direct writes into the video memory, the adapter, the blink switch, the
 // cursor shapes, and the console window with its cursor, row scrolling and console output.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/decimal.h"
+#include "document/decimal.h"
 #include "screen/console.h"
 
 namespace textshow {

@@ -1,7 +1,7 @@
 #include "viewer/key_loop.h"
 
 #include "output/print_dialog.h"
-#include "platform/scan_codes.h"
+#include "machine/scan_codes.h"
 #include "viewer/links.h"
 #include "viewer/page.h"
 #include "viewer/program.h"

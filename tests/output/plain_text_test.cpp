@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "platform/posix/write_all.h"
 
 #include "support/files.h"
 #include "support/scripted_machine.h"
@@ -15,18 +16,32 @@
 namespace textshow::test {
 namespace {
 
-// What WritePlainText writes for the text, read back from a memory file.
+class Gathered final : public TextSink {
+ public:
+  bool Write(const char* bytes, size_t count) override {
+    text.append(bytes, count);
+    return true;
+  }
+  std::string text;
+};
+
+class ToDescriptor final : public TextSink {
+ public:
+  explicit ToDescriptor(int fd) : fd_(fd) {}
+  bool Write(const char* bytes, size_t count) override { return WriteAll(fd_, bytes, count); }
+
+ private:
+  int fd_;
+};
+
+// What WritePlainText writes for the text.
 std::string PlainText(std::string_view text, bool utf8) {
   TestDocument doc(text);
   LineIndex index;
   BuildLineIndex(doc, index);
-  const int fd = memfd_create("plain", 0);
-  EXPECT_GE(fd, 0);
-  EXPECT_TRUE(WritePlainText(doc, index, utf8, fd));
-  std::string out(static_cast<size_t>(lseek(fd, 0, SEEK_END)), '\0');
-  EXPECT_EQ(pread(fd, out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
-  close(fd);
-  return out;
+  Gathered out;
+  EXPECT_TRUE(WritePlainText(doc, index, utf8, out));
+  return out.text;
 }
 
 TEST(PlainText, WhatTheRowsShowEachLineEndedByLineFeed) {
@@ -60,7 +75,8 @@ TEST(PlainText, AFailedWriteIsReported) {
   BuildLineIndex(doc, index);
   const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  EXPECT_FALSE(WritePlainText(doc, index, true, fd));
+  ToDescriptor out(fd);
+  EXPECT_FALSE(WritePlainText(doc, index, true, out));
   close(fd);
 }
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "document/cp437.h"
-#include "platform/colour.h"
-#include "platform/frame.h"
-#include "platform/glyphs.h"
+#include "platform/posix/colour.h"
+#include "platform/posix/frame.h"
+#include "platform/posix/glyphs.h"
 #include "support/frame_check.h"
 #include "support/scripted_machine.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/capabilities.h"
-#include "platform/colour.h"
-#include "platform/glyphs.h"
+#include "platform/posix/capabilities.h"
+#include "platform/posix/colour.h"
+#include "platform/posix/glyphs.h"
 
 namespace textshow {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/frame_output.h"
+#include "platform/posix/frame_output.h"
 #include "screen/console.h"
 #include "support/frame_check.h"
 #include "support/row_moves.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "document/cp437.h"
-#include "platform/frame.h"
-#include "platform/glyphs.h"
+#include "platform/posix/frame.h"
+#include "platform/posix/glyphs.h"
 #include "support/frame_check.h"
 #include "support/vt_replay.h"
 

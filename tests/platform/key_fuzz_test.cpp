@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/posix/keys.h"
 
 namespace textshow {
 namespace {

@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "platform/frame.h"
-#include "platform/keys.h"
+#include "platform/posix/frame.h"
+#include "platform/posix/keys.h"
 #include "support/frame_check.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/colour_schemes.h"
-#include "platform/frame.h"
+#include "platform/posix/frame.h"
 #include "support/frame_check.h"
 #include "support/scripted_machine.h"
 #include "support/vt_replay.h"

@@ -1,6 +1,6 @@
 // The printer device on POSIX: what is ready, what opens, where the bytes go, and which
 // failures Write and Close report.
-#include "platform/printer.h"
+#include "platform/posix/printer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame.h"
-#include "platform/frame_output.h"
+#include "platform/posix/frame.h"
+#include "platform/posix/frame_output.h"
 #include "screen/console.h"
 #include "support/row_moves.h"
 #include "support/scripted_machine.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/scan_codes.h"
+#include "platform/posix/keys.h"
+#include "machine/scan_codes.h"
 
 namespace textshow::test {
 namespace {

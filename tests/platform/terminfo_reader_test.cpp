@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminfo.h"
+#include "platform/posix/terminfo.h"
 #include "support/files.h"
 
 namespace textshow::test {

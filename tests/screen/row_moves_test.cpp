@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/frame.h"
+#include "platform/posix/frame.h"
 #include "screen/console.h"
 #include "support/frame_check.h"
 #include "support/row_moves.h"

@@ -82,7 +82,7 @@ bool FixedMachine::PrinterClose() {
 }
 
 void FixedMachine::Exit(int code, bool afterBreak) {
-  endingCleanup_.Run();
+  endingCleanup.Run();
   OnExit();
   throw MachineExit{code, afterBreak};
 }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
-#include "support/ending_cleanup.h"
+#include "machine/machine.h"
+#include "support/test_machine.h"
 #include "support/session_model.h"
 
 namespace textshow::test {
@@ -22,7 +22,7 @@ struct MachineExit {
 // Thrown when the program waits for a key that the script does not have.
 struct KeysExhausted {};
 
-class FixedMachine : public Machine {
+class FixedMachine : public TestMachine {
  public:
   static constexpr size_t kMaxSteps = 16384;
   static constexpr size_t kPrinterHead = 65536;
@@ -78,13 +78,9 @@ class FixedMachine : public Machine {
   bool PrinterOpen() override;
   bool PrinterWrite(const uint8_t* bytes, size_t count) override;
   bool PrinterClose() override;
-  // Nothing here waits for a descriptor: an output that takes no bytes is given up.
-  bool WaitForRoom(int) override { return false; }
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { endingCleanup_.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
 
  private:
-  EndingCleanup endingCleanup_;  // run by Exit first, as every end of the process runs it
   struct Step {
     Keystroke key;
     bool isBreak = false;

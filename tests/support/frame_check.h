@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/frame.h"
+#include "platform/posix/frame.h"
 #include "support/vt_replay.h"
 
 namespace textshow::test {

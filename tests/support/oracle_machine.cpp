@@ -230,7 +230,7 @@ bool OracleMachine::PrinterClose() {
 }
 
 void OracleMachine::Exit(int code, bool afterBreak) {
-  endingCleanup_.Run();
+  endingCleanup.Run();
   if (model.next() != Next::Exit) Fail("the program ended with %d where the model expects %s", code, NextName(model.next()));
   if (code != model.exitCode() || afterBreak != (code == 255)) {
     Fail("the program ended with %d%s, the model expects %d", code, afterBreak ? " after a break" : "", model.exitCode());

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "document/block.h"
-#include "platform/machine.h"
-#include "support/ending_cleanup.h"
+#include "machine/machine.h"
+#include "support/test_machine.h"
 #include "support/fixed_machine.h"
 #include "support/session_model.h"
 
@@ -29,7 +29,7 @@ class KeyDriver {
   virtual bool KeyWaiting(OracleMachine& machine) = 0;
 };
 
-class OracleMachine : public Machine {
+class OracleMachine : public TestMachine {
  public:
   OracleMachine(const Document& doc, bool mono, uint8_t startAttr, KeyDriver& driver);
 
@@ -71,13 +71,9 @@ class OracleMachine : public Machine {
   bool PrinterOpen() override;
   bool PrinterWrite(const uint8_t* bytes, size_t count) override;
   bool PrinterClose() override;
-  // Nothing here waits for a descriptor: an output that takes no bytes is given up.
-  bool WaitForRoom(int) override { return false; }
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { endingCleanup_.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
 
  private:
-  EndingCleanup endingCleanup_;  // run by Exit first, as every end of the process runs it
   [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void TakeFrame(const char* call);
   void CheckEvents();

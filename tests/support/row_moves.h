@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "screen/console.h"
 
 namespace textshow::test {

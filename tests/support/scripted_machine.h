@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "document/block.h"
-#include "platform/machine.h"
-#include "platform/scan_codes.h"
-#include "support/ending_cleanup.h"
+#include "machine/machine.h"
+#include "machine/scan_codes.h"
+#include "support/test_machine.h"
 
 namespace textshow {
 struct Program;
@@ -33,7 +33,7 @@ struct ScriptExhausted {};
 
 namespace scan = textshow::scan;
 
-class ScriptedMachine : public Machine {
+class ScriptedMachine : public TestMachine {
  public:
   // Script.
   ScriptedMachine& Type(std::string_view text);  // plain keys, one per byte
@@ -73,7 +73,6 @@ class ScriptedMachine : public Machine {
   bool printerFailed = false;
   int roomWaits = 0;  // WaitForRoom calls
   std::function<void(int wait)> onRoomWait;  // called at each, with its number
-  EndingCleanup endingCleanup;
 
   // Machine.
   uint8_t StartVideoMode() override { return videoMode; }
@@ -94,7 +93,6 @@ class ScriptedMachine : public Machine {
   // Waits a little for the descriptor; Esc or Ctrl-Break next in the script gives it up, and so
   // does an ending.
   bool WaitForRoom(int fd) override;
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { endingCleanup.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
   // An ending signal now, as the terminal machine ends by one: the cleanup, then 128 + signal.
   [[noreturn]] void EndBySignal(int signal) { End(128 + signal, false); }

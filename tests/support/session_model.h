@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "document/block.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace textshow::test {
 

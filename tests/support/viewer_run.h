@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/printer.h"
+#include "platform/posix/printer.h"
 #include "support/files.h"
 #include "support/scripted_machine.h"
 #include "viewer/program.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "document/write_all.h"
+#include "platform/posix/write_all.h"
 
 namespace textshow::pack {
 namespace {

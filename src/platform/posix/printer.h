@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
-#include "document/write_all.h"
+#include "platform/posix/write_all.h"
 
 namespace textshow {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/frame_output.h"
+#include "platform/posix/frame_output.h"
 
 namespace textshow {
 

@@ -1,8 +1,8 @@
 // The POSIX terminal machine.
 #pragma once
 
-#include "platform/capabilities.h"
-#include "platform/machine.h"
+#include "platform/posix/capabilities.h"
+#include "machine/machine.h"
 
 namespace textshow {
 

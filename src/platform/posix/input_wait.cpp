@@ -1,4 +1,4 @@
-#include "platform/input_wait.h"
+#include "platform/posix/input_wait.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
 
 namespace textshow {
 namespace {

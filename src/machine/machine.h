@@ -1,5 +1,5 @@
 // The machine beneath the text screen: what stands in for the PC's video memory, keyboard BIOS,
-// timer, speaker, printer port and process end. Everything above this interface writes the 2000
+// timer, speaker, printer port, DOS files and process end. Everything above this interface writes the 2000
 // PC cells and reads BIOS keystrokes; it never learns which machine runs it.
 #pragma once
 
@@ -114,10 +114,20 @@ class Machine {
   virtual bool PrinterWrite(const uint8_t* bytes, size_t count) = 0;
   virtual bool PrinterClose() = 0;  // false: the device reported a failure at the end
 
-  // Waits until the descriptor `fd` (an output file that is a FIFO or a device) takes bytes
-  // again, serving keys and signals meanwhile, as the printer's writes do. False when the reader
-  // gave the output up (Esc or Ctrl-C), or the program is ending and the output's time is up.
-  virtual bool WaitForRoom(int fd) = 0;
+  // The job's file ("DOS files"), one at a time, named as the reader typed it (relative to the
+  // current folder). FileExists: whether the name stands for anything, without opening it (also
+  // true for one that cannot be read, so that it is never replaced unasked). FileOpen: a new
+  // file; an existing regular file is left untouched until FileClose(true), the output going
+  // to a replacement that takes its place only then; a FIFO or a device is written as it is.
+  // FileWrite hands all the bytes over, waiting meanwhile for a file that takes none with keys
+  // and signals served, and adds each byte written to `written` as it goes (an ending that
+  // interrupts the write can finish it without repeating a byte); false when the file failed or
+  // the reader gave it up (Esc or Ctrl-Break). FileClose: the bytes made to last; with
+  // `complete` false a replaced file stays as it was. False when anything failed since the open.
+  virtual bool FileExists(std::string_view path) = 0;
+  virtual bool FileOpen(std::string_view path) = 0;
+  virtual bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) = 0;
+  virtual bool FileClose(bool complete) = 0;
 
   // What every end of the process runs first, before the terminal is given back: Exit (and so
   // Ctrl-Break), and an ending signal (SIGTERM, SIGHUP, ...). An open output registers its

@@ -1,9 +1,9 @@
-#include "platform/keys.h"
+#include "platform/posix/keys.h"
 
 #include <array>
 #include <initializer_list>
 
-#include "platform/scan_codes.h"
+#include "machine/scan_codes.h"
 
 namespace textshow {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/frame_output.h"
+#include "platform/posix/frame_output.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "document/write_all.h"
+#include "platform/posix/write_all.h"
 
 namespace textshow {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/glyphs.h"
+#include "platform/posix/glyphs.h"
 
 #include <array>
 #include <initializer_list>
@@ -6,28 +6,6 @@
 
 namespace textshow {
 namespace {
-
-// One printable ASCII character per glyph: letters without their accents, lines as + - | =,
-// blocks and shades as #.
-constexpr char kAscii[257] =
-    " oo**+*o#o#mfdd*"
-    "><|!PS-|^v><L-^v"
-    " !\"#$%&'()*+,-./"
-    "0123456789:;<=>?"
-    "@ABCDEFGHIJKLMNO"
-    "PQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmno"
-    "pqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAA"
-    "EaAooouuyOUcLYPf"
-    "aiounNao?--//!<>"
-    "###|++++++|+++++"
-    "++++-++++++++=++"
-    "+++++++++++#####"
-    "aBGpSsutOOOd8oen"
-    "=+><()/~o..vn2# ";
-
-static_assert(sizeof kAscii == 257);
 
 bool CodesetIsUtf8(std::string_view value) {
   // The codeset follows the first '.' and ends at '@' (a modifier).
@@ -46,8 +24,6 @@ bool CodesetIsUtf8(std::string_view value) {
 }
 
 }  // namespace
-
-char AsciiGlyph(uint8_t cellByte) { return kAscii[cellByte]; }
 
 bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
   for (const char* value : {lcAll, lcCtype, lang}) {

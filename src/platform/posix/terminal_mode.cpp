@@ -1,4 +1,4 @@
-#include "platform/terminal_mode.h"
+#include "platform/posix/terminal_mode.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
 
 namespace textshow {
 namespace {

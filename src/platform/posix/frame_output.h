@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "document/write_all.h"
-#include "platform/capabilities.h"
-#include "platform/frame.h"
-#include "platform/machine.h"
+#include "platform/posix/write_all.h"
+#include "platform/posix/capabilities.h"
+#include "platform/posix/frame.h"
+#include "machine/machine.h"
 
 namespace textshow {
 

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "platform/frame_output.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/terminal_mode.h"
+#include "platform/posix/frame_output.h"
+#include "platform/posix/keys.h"
+#include "machine/machine.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace textshow {
 

@@ -1,17 +1,18 @@
 // The POSIX terminal machine, composed of its parts: the capabilities the environment gives,
 // the frames out, the terminal's mode, the wait for input, and the printer device.
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 
 #include <unistd.h>
 
 #include <cstring>
 
-#include "document/write_all.h"
-#include "platform/capabilities.h"
-#include "platform/frame_output.h"
-#include "platform/input_wait.h"
-#include "platform/printer.h"
-#include "platform/terminal_mode.h"
+#include "platform/posix/capabilities.h"
+#include "platform/posix/files.h"
+#include "platform/posix/frame_output.h"
+#include "platform/posix/input_wait.h"
+#include "platform/posix/printer.h"
+#include "platform/posix/terminal_mode.h"
+#include "platform/posix/write_all.h"
 
 namespace textshow {
 namespace {
@@ -27,6 +28,7 @@ class TerminalMachine final : public Machine {
         input_(output_, mode_, caps_.escDelayMs),
         printer_(env.printer) {
     printer_.SetWaiter(&InputWait::RoomWaiter, &input_);
+    file_.SetWaiter(&InputWait::RoomWaiter, &input_);
   }
 
   bool Start() {
@@ -62,7 +64,13 @@ class TerminalMachine final : public Machine {
   }
   bool PrinterClose() override { return printer_.Close(); }
 
-  bool WaitForRoom(int fd) override { return input_.WaitForRoom(fd); }
+  bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
+  bool FileOpen(std::string_view path) override { return file_.Open(path); }
+  bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) override {
+    return file_.Write(bytes, count, written);
+  }
+  bool FileClose(bool complete) override { return file_.Close(complete); }
+
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     input_.SetEndingCleanup(cleanup, context);
   }
@@ -81,6 +89,7 @@ class TerminalMachine final : public Machine {
   TerminalMode mode_;
   InputWait input_;
   PrinterDevice printer_;
+  OutputFile file_;
 };
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "platform/frame.h"
+#include "platform/posix/frame.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "document/cp437.h"
-#include "platform/decimal.h"
-#include "platform/glyphs.h"
+#include "document/decimal.h"
+#include "platform/posix/glyphs.h"
 
 namespace textshow {
 namespace {

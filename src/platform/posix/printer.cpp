@@ -1,4 +1,4 @@
-#include "platform/printer.h"
+#include "platform/posix/printer.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "document/write_all.h"
+#include "platform/posix/write_all.h"
 
 namespace textshow {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/capabilities.h"
+#include "platform/posix/capabilities.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/glyphs.h"
+#include "platform/posix/glyphs.h"
 
 namespace textshow {
 namespace {

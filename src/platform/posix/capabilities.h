@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/colour.h"
-#include "platform/keys.h"
-#include "platform/terminfo.h"
+#include "platform/posix/colour.h"
+#include "platform/posix/keys.h"
+#include "platform/posix/terminfo.h"
 
 namespace textshow {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/capabilities.h"
-#include "platform/colour.h"
-#include "platform/machine.h"
+#include "platform/posix/capabilities.h"
+#include "platform/posix/colour.h"
+#include "machine/machine.h"
 
 namespace textshow {
 

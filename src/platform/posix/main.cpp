@@ -1,4 +1,4 @@
-// The program: the terminal machine, the program's own document block, and the viewer. When
+// The program on a POSIX system: the terminal machine, the program's own document block, and the viewer. When
 // standard output is no screen, a document that may be saved is written there as plain text.
 #include <unistd.h>
 
@@ -9,10 +9,10 @@
 
 #include "document/block.h"
 #include "document/line_index.h"
-#include "document/write_all.h"
 #include "output/plain_text.h"
-#include "platform/glyphs.h"
-#include "platform/terminal.h"
+#include "platform/posix/glyphs.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/write_all.h"
 #include "screen/console.h"
 #include "viewer/program.h"
 #include "viewer/startup.h"
@@ -29,6 +29,11 @@ void Complain(std::string_view program, std::string_view message) {
   WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
+class StandardOutput final : public TextSink {
+ public:
+  bool Write(const char* bytes, size_t count) override { return WriteAll(STDOUT_FILENO, bytes, count); }
+};
+
 int WriteDocumentOut(const Document& doc, std::string_view program, bool utf8) {
   LineIndex index;  // 14 KB, once
   BuildLineIndex(doc, index);
@@ -36,7 +41,8 @@ int WriteDocumentOut(const Document& doc, std::string_view program, bool utf8) {
     Complain(program, "standard output is not a terminal, and this document may not be saved to a file");
     return 1;
   }
-  if (!WritePlainText(doc, index, utf8, STDOUT_FILENO)) {
+  StandardOutput out;
+  if (!WritePlainText(doc, index, utf8, out)) {
     Complain(program, std::string("cannot write the document: ") + std::strerror(errno));
     return 1;
   }

@@ -1,9 +1,9 @@
-#include "platform/colour.h"
+#include "platform/posix/colour.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "platform/decimal.h"
+#include "document/decimal.h"
 
 namespace textshow {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "document/write_all.h"
+#include "platform/posix/write_all.h"
 
 namespace textshow {
 namespace {
