@@ -6,7 +6,7 @@
 namespace textshow {
 namespace {
 
-using test::ScriptedExit;
+using test::MachineExit;
 using test::ScriptedMachine;
 
 TEST(Keyboard, GetKeyGivesCharactersAndScanCodes) {
@@ -95,7 +95,7 @@ TEST(Keyboard, CtrlBreakWritesCaretCAndEndsWith255) {
   try {
     ReadKeyByte(c);
     FAIL() << "the break did not end the program";
-  } catch (const ScriptedExit& end) {
+  } catch (const MachineExit& end) {
     EXPECT_EQ(end.code, 255);
     EXPECT_TRUE(end.afterBreak);
   }
@@ -116,7 +116,7 @@ TEST(Keyboard, CtrlBreakAtTheLastCellScrollsTheScreen) {
   SetVideoMode(c, 3);
   WriteAt(c, 1, 2, 0x07, "second row");
   PutCursor(c, 80, 25);
-  EXPECT_THROW(ReadKeyByte(c), ScriptedExit);
+  EXPECT_THROW(ReadKeyByte(c), MachineExit);
   // "^" at column 80 wraps below row 25: the screen scrolls, "C" lands on the new row 25, and the
   // line end scrolls once more.
   EXPECT_EQ(m.shown.Char(80, 23), '^');

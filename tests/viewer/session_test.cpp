@@ -508,11 +508,11 @@ INSTANTIATE_TEST_SUITE_P(Documents, session_oracle, testing::Range<size_t>(0, Do
 // ---- No heap over a whole session ------------------------------------------------------------
 
 class CountingMachine : public FixedMachine {
- public:
+ protected:
   void OnKeyRead() override {
     if (keyReads == 1) Arm();
   }
-  void OnExit() override { Disarm(); }
+  void OnExit(int, bool) override { Disarm(); }
 };
 
 // The file a save writes: the text after the header, links gone (the codes behind a mark stay),
