@@ -11,11 +11,11 @@ using test::ScriptedMachine;
 
 TEST(Keyboard, GetKeyGivesCharactersAndScanCodes) {
   ScriptedMachine m;
-  m.Key('a').Ext(scan::Up).Key(0, 0).Key(13, 28);
+  m.Key('a').Ext(scan::Up).Key(0, 0).Enter();
   Console c(m);
   EXPECT_EQ(GetKey(c), 'a');
   EXPECT_FALSE(c.ExtendedKey);
-  EXPECT_EQ(GetKey(c), 72);
+  EXPECT_EQ(GetKey(c), scan::Up);
   EXPECT_TRUE(c.ExtendedKey);
   // The Ctrl-Break keystroke without a break pending reads as 3.
   EXPECT_EQ(GetKey(c), 3);
@@ -31,8 +31,8 @@ TEST(Keyboard, ReadKeyByteHoldsTheScanCodeForTheNextCaller) {
   EXPECT_EQ(ReadKeyByte(c), 0);
   EXPECT_EQ(m.KeysLeft(), 0u);
   EXPECT_TRUE(KeyWaiting(c));  // the held scan code, with the buffer empty
-  EXPECT_EQ(c.PendingScanCode, 72);
-  EXPECT_EQ(GetKey(c), 72);  // the next caller takes it as a plain key
+  EXPECT_EQ(c.PendingScanCode, scan::Up);
+  EXPECT_EQ(GetKey(c), scan::Up);  // the next caller takes it as a plain key
   EXPECT_FALSE(c.ExtendedKey);
   EXPECT_FALSE(KeyWaiting(c));
 }

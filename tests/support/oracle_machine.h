@@ -19,6 +19,11 @@ struct OracleFailure {};
 
 class OracleMachine;
 
+// Keystrokes for a driver's tables: a plain key with no scan code, an extended key, Esc, Enter.
+constexpr Keystroke Plain(uint8_t character) { return {character, 0}; }
+constexpr Keystroke Ext(uint8_t scanCode) { return {0, scanCode}; }
+inline constexpr Keystroke kEsc{27, scan::Esc}, kEnter{13, scan::Enter};
+
 class KeyDriver {
  public:
   virtual ~KeyDriver() = default;
