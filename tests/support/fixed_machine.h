@@ -21,13 +21,11 @@ class FixedMachine : public KeyScriptMachine<FixedMachine> {
   FixedMachine() { LimitSteps(kMaxSteps); }
 
   // Observations.
-  VideoFrame shown;
   uint64_t waits = 0;
   StreamHash printed;
   uint8_t printerHead[kPrinterHead];  // the first bytes the printer took
 
   // Machine.
-  void Present(const VideoFrame& frame) override { shown = frame; }
   void Wait(uint16_t milliseconds) override {
     ++waits;
     TestMachine::Wait(milliseconds);

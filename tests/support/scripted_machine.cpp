@@ -10,13 +10,8 @@
 
 namespace textshow::test {
 
-void ScriptedMachine::Present(const VideoFrame& frame) {
-  shown = frame;
-  presented_ = true;
-}
-
 void ScriptedMachine::ConsoleEcho(std::string_view bytes) {
-  if (!presented_) echoed.append(bytes);
+  if (!presented) echoed.append(bytes);
 }
 
 void ScriptedMachine::OnKeyRead() {

@@ -25,7 +25,6 @@ class ScriptedMachine : public KeyScriptMachine<ScriptedMachine> {
   size_t printerFailAfter = SIZE_MAX;  // writes beyond this many bytes fail
 
   // Observations.
-  VideoFrame shown;                      // the frame presented last
   std::vector<VideoFrame> atKeyReads;    // the frame presented at each key read
   std::function<void(const VideoFrame&)> onKeyRead;
   std::vector<uint16_t> waits;
@@ -36,7 +35,6 @@ class ScriptedMachine : public KeyScriptMachine<ScriptedMachine> {
   std::function<void(int wait)> onRoomWait;  // called at each, with its number
 
   // Machine.
-  void Present(const VideoFrame& frame) override;
   void ConsoleEcho(std::string_view bytes) override;
   void Wait(uint16_t milliseconds) override;
   bool PrinterWrite(const uint8_t* bytes, size_t count) override;
@@ -46,9 +44,6 @@ class ScriptedMachine : public KeyScriptMachine<ScriptedMachine> {
 
  protected:
   void OnKeyRead() override;
-
- private:
-  bool presented_ = false;
 };
 
 // A document block for tests: the text padded with blanks to the capacity.

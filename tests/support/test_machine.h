@@ -151,9 +151,15 @@ class KeyScriptMachine : public TestMachine {
   size_t StepsLeft() const { return steps_.size() - next_; }
 
   // Observations.
+  VideoFrame shown;        // the frame presented last
+  bool presented = false;  // whether any frame was
   uint64_t keyReads = 0;
   int polls = 0;  // KeystrokeWaiting calls
 
+  void Present(const VideoFrame& frame) override {
+    shown = frame;
+    presented = true;
+  }
   Keystroke ReadKeystroke() override {
     SkipPauses();
     EndIfSignalled();
