@@ -107,8 +107,8 @@ TEST(EditField, KeysTextAndCursor) {
        "XUTFILE", true, 2, "XUTFILE"},
       // The end test looks at the byte alone: an extended 27 (the code of "]") ends the field with
       // the edited text.
-      {"ExtendedEscByteEndsWithTheText", "OUTFILE", 28, true, [](ScriptedMachine& m) { m.Type("ab").Ext(scan::RightBracket); }, "ab",
-       false, 3, "ab"},
+      {"ExtendedEscByteEndsWithTheText", "OUTFILE", 28, true,
+       [](ScriptedMachine& m) { m.Type("ab").Ext(scan::RightBracket); }, "ab", false, 3, "ab"},
       {"EmptyOfferCursorAtTheStart", "", 28, true, [](ScriptedMachine& m) { m.Enter(); }, "", true, 1, ""},
   };
   for (const EditCase& k : cases) {

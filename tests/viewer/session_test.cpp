@@ -248,10 +248,16 @@ class RandomDriver : public KeyDriver {
       case Context::FileNameField: PlanFileName(); break;
       // Among the answers, extended keys whose codes are the answers' bytes (Down 'P', Scroll
       // Lock 'F', Shift+F6 'Y', Keypad + 'N', ] Esc's 27), which answer nothing.
-      case Context::DestinationQuestion: return Pick({Plain('P'), Plain('p'), Plain('F'), Plain('f'), Ext(scan::Down), Ext(scan::ScrollLock), kEsc, Plain('x'), kEnter, Ext(scan::F1)});
-      case Context::PauseQuestion: return Pick({Plain('N'), Plain('n'), Plain('N'), Plain('Y'), Plain('y'), kEsc, kEnter, Ext(scan::ShiftF6), Ext(scan::KeypadPlus)});
-      case Context::OverwriteQuestion: return Pick({Plain('Y'), Plain('y'), Plain('Y'), Plain('N'), Plain('x'), Ext(scan::KeypadPlus)});
-      case Context::ContinueQuestion: return Pick({Plain('Y'), Plain('Y'), Plain('y'), Plain('Y'), Plain('N'), kEsc, Ext(scan::ShiftF6)});
+      case Context::DestinationQuestion:
+        return Pick({Plain('P'), Plain('p'), Plain('F'), Plain('f'), Ext(scan::Down), Ext(scan::ScrollLock), kEsc,
+                     Plain('x'), kEnter, Ext(scan::F1)});
+      case Context::PauseQuestion:
+        return Pick({Plain('N'), Plain('n'), Plain('N'), Plain('Y'), Plain('y'), kEsc, kEnter, Ext(scan::ShiftF6),
+                     Ext(scan::KeypadPlus)});
+      case Context::OverwriteQuestion:
+        return Pick({Plain('Y'), Plain('y'), Plain('Y'), Plain('N'), Plain('x'), Ext(scan::KeypadPlus)});
+      case Context::ContinueQuestion:
+        return Pick({Plain('Y'), Plain('Y'), Plain('y'), Plain('Y'), Plain('N'), kEsc, Ext(scan::ShiftF6)});
       case Context::JobKeyRead:
         if (lastStep_) {
           lastStep_ = false;
@@ -309,8 +315,11 @@ class RandomDriver : public KeyDriver {
     if (r < 38) return Ext(scan::End);
     if (r < 41) return Plain(' ');
     // Ctrl forms and the folded extended codes, and some that do nothing.
-    if (r < 46) return Pick({Ext(scan::CtrlPgUp), Ext(scan::CtrlPgDn), Ext(scan::AltF9), Ext(scan::AltF10), Ext(scan::AltF1), Ext(scan::AltF2), Ext(scan::CtrlF10), Ext(scan::AltF8),
-                             Ext(scan::ShiftF3), Ext(scan::D), Ext(scan::CtrlHome), Ext(scan::CtrlEnd), Ext(scan::F1)});
+    if (r < 46) {
+      return Pick({Ext(scan::CtrlPgUp), Ext(scan::CtrlPgDn), Ext(scan::AltF9), Ext(scan::AltF10), Ext(scan::AltF1),
+                   Ext(scan::AltF2), Ext(scan::CtrlF10), Ext(scan::AltF8), Ext(scan::ShiftF3), Ext(scan::D),
+                   Ext(scan::CtrlHome), Ext(scan::CtrlEnd), Ext(scan::F1)});
+    }
     if (r < 61) return Plain(static_cast<uint8_t>('1' + Below(9)));
     if (r < 69) return Plain(Below(2) ? 'F' : 'f');
     if (r < 76) return Plain(Below(2) ? 'R' : 'r');
@@ -327,8 +336,9 @@ class RandomDriver : public KeyDriver {
 
   void EditKeys(int count) {
     for (int i = 0; i < count; ++i) {
-      Add(Pick({Ext(scan::Left), Ext(scan::Right), Ext(scan::Home), Ext(scan::End), Ext(scan::Del), Ext(scan::Ins), Plain(8), Plain(9), Plain('~'), Plain(127),
-                Ext(scan::F1), Plain(static_cast<uint8_t>('a' + Below(26))), Plain(static_cast<uint8_t>(32 + Below(94)))}));
+      Add(Pick({Ext(scan::Left), Ext(scan::Right), Ext(scan::Home), Ext(scan::End), Ext(scan::Del), Ext(scan::Ins),
+                Plain(8), Plain(9), Plain('~'), Plain(127), Ext(scan::F1), Plain(static_cast<uint8_t>('a' + Below(26))),
+                Plain(static_cast<uint8_t>(32 + Below(94)))}));
     }
   }
 
@@ -389,7 +399,10 @@ class RandomDriver : public KeyDriver {
       Add(Ext(scan::End));
       for (int i = 0; i < 8; ++i) Add(Plain(8));
     } else if (r < 90) {
-      for (int i = 0, n = 1 + static_cast<int>(Below(5)); i < n; ++i) Add(Pick({Ext(scan::Left), Ext(scan::Right), Ext(scan::Home), Ext(scan::End), Ext(scan::Del), Ext(scan::Ins), Plain('z'), Plain(8)}));
+      for (int i = 0, n = 1 + static_cast<int>(Below(5)); i < n; ++i) {
+        Add(Pick({Ext(scan::Left), Ext(scan::Right), Ext(scan::Home), Ext(scan::End), Ext(scan::Del), Ext(scan::Ins),
+                  Plain('z'), Plain(8)}));
+      }
     } else {
       Add(kEsc);
       return;
