@@ -111,7 +111,8 @@ class TestMachine : public Machine {
 };
 
 // The keys from a script, in order. A bounded script (LimitSteps) allocates nothing once its
-// room is taken; a step beyond that room is the test's own fault and stops it.
+// room is taken; a step beyond that room is the test's own fault and stops it. Self is the
+// machine itself, so that a script reads as one chain of calls on it.
 template <typename Self>
 class KeyScriptMachine : public TestMachine {
  public:
