@@ -10,6 +10,7 @@
 
 #include "document/block.h"
 #include "screen/console.h"
+#include "support/test_machine.h"
 #include "viewer/links.h"
 #include "viewer/program.h"
 #include "viewer/search.h"
@@ -39,29 +40,14 @@ namespace {
 constexpr uint16_t kCapacity = 20000;
 
 // A machine that shows nothing and never waits, so that only the viewer's own work is timed.
-class QuietMachine : public Machine {
+class QuietMachine : public test::TestMachine {
  public:
-  uint8_t StartVideoMode() override { return 3; }
-  bool AnswersEgaVgaQueries() override { return true; }
-  uint8_t StartAttribute() override { return 0x07; }
+  QuietMachine() { printerOpens = false; }
   void Present(const VideoFrame&) override {}
-  void ConsoleEcho(std::string_view) override {}
-  Keystroke ReadKeystroke() override { return Keystroke{13, 28}; }
+  Keystroke ReadKeystroke() override { return Keystroke{13, scan::Enter}; }
   bool KeystrokeWaiting() override { return false; }
   void DiscardKeystrokes() override {}
-  void Wait(uint16_t) override {}
-  void Bell() override {}
-  bool TakeBreak() override { return false; }
-  uint8_t PrinterStatus() override { return 0x90; }
-  bool PrinterOpen() override { return false; }
   bool PrinterWrite(const uint8_t*, size_t) override { return false; }
-  bool PrinterClose() override { return true; }
-  bool FileExists(std::string_view) override { return false; }
-  bool FileOpen(std::string_view) override { return false; }
-  bool FileWrite(const uint8_t*, size_t, size_t&) override { return false; }
-  bool FileClose(bool) override { return false; }
-  void SetEndingCleanup(void (*)(void*), void*) override {}
-  [[noreturn]] void Exit(int, bool) override { std::abort(); }
 };
 
 // A full block of menu-like lines: a tab, a highlighted key digit with its link, words, codes

@@ -26,20 +26,21 @@ using namespace textshow;
 using namespace textshow::test;
 using Context = SessionModel::Context;
 
-constexpr Keystroke Plain(uint8_t ch) { return {ch, 0}; }
-constexpr Keystroke Ext(uint8_t scan) { return {0, scan}; }
-constexpr Keystroke kEsc{27, 1}, kEnter{13, 28};
-
 // The key loop's commands, in order; P twice: the printer first, then a file where the document
 // allows it.
 constexpr Keystroke kCommands[] = {
-    Ext(80), Ext(72), Ext(81), Ext(73), Ext(79), Ext(71), Ext(118), Ext(132), Plain(' '),
-    Ext(0x70), Ext(0x71), Ext(0x68), Ext(0x69), Ext(0x6F), Ext(0x67), Ext(0x56), Ext(0x20),
-    Ext(81), Ext(81), Ext(80), Ext(79), Ext(72), Ext(72), Ext(80), Ext(80),
-    Ext(71), Plain('1'), Ext(71), Plain('2'), Ext(71), Plain('3'), Ext(71), Plain('4'), Ext(71), Plain('5'),
-    Ext(71), Plain('6'), Ext(71), Plain('7'), Ext(71), Plain('8'), Ext(71), Plain('9'),
-    Ext(79), Plain('1'), Plain('2'), Plain('3'), Plain('4'), Plain('5'), Plain('6'), Plain('7'), Plain('8'), Plain('9'),
-    Ext(71), Plain('f'), Plain('R'), Plain('r'), Ext(72), Ext(80),
+    Ext(scan::Down), Ext(scan::Up), Ext(scan::PgDn), Ext(scan::PgUp), Ext(scan::End), Ext(scan::Home),
+    Ext(scan::CtrlPgDn), Ext(scan::CtrlPgUp), Plain(' '),
+    Ext(scan::AltF9), Ext(scan::AltF10), Ext(scan::AltF1), Ext(scan::AltF2), Ext(scan::AltF8), Ext(scan::CtrlF10),
+    Ext(scan::ShiftF3), Ext(scan::D),
+    Ext(scan::PgDn), Ext(scan::PgDn), Ext(scan::Down), Ext(scan::End), Ext(scan::Up), Ext(scan::Up), Ext(scan::Down),
+    Ext(scan::Down),
+    Ext(scan::Home), Plain('1'), Ext(scan::Home), Plain('2'), Ext(scan::Home), Plain('3'), Ext(scan::Home), Plain('4'),
+    Ext(scan::Home), Plain('5'), Ext(scan::Home), Plain('6'), Ext(scan::Home), Plain('7'), Ext(scan::Home), Plain('8'),
+    Ext(scan::Home), Plain('9'),
+    Ext(scan::End), Plain('1'), Plain('2'), Plain('3'), Plain('4'), Plain('5'), Plain('6'), Plain('7'), Plain('8'),
+    Plain('9'),
+    Ext(scan::Home), Plain('f'), Plain('R'), Plain('r'), Ext(scan::Up), Ext(scan::Down),
     Plain('P'), Plain('p'), kEsc,
 };
 

@@ -96,11 +96,17 @@ std::vector<Block>& Blocks() {
   return blocks;
 }
 
-constexpr Keystroke Plain(uint8_t ch) { return {ch, 0}; }
-constexpr Keystroke Ext(uint8_t scan) { return {0, scan}; }
-
-constexpr uint8_t kExtended[32] = {80, 72, 81, 73, 71, 79, 75, 77, 82, 83, 118, 132, 0x70, 0x71, 0x68, 0x69,
-                                   0x67, 0x6F, 0x56, 0x20, 0x77, 0x75, 59, 89, 78, 27, 13, 70, 25, 33, 1, 28};
+constexpr uint8_t kExtended[32] = {
+    // The viewer's and the editor's keys.
+    scan::Down, scan::Up, scan::PgDn, scan::PgUp, scan::Home, scan::End, scan::Left, scan::Right, scan::Ins,
+    scan::Del, scan::CtrlPgDn, scan::CtrlPgUp,
+    // Codes that fold to a navigation key, and Ctrl+Home, Ctrl+End and F1, which do not.
+    scan::AltF9, scan::AltF10, scan::AltF1, scan::AltF2, scan::CtrlF10, scan::AltF8, scan::ShiftF3, scan::D,
+    scan::CtrlHome, scan::CtrlEnd, scan::F1,
+    // Codes that are bytes a question or a field acts on: 'Y', 'N', Esc, CR, 'F'.
+    scan::ShiftF6, scan::KeypadPlus, scan::RightBracket, scan::Equals, scan::ScrollLock,
+    // The codes of the keys P, F, Esc and Enter themselves.
+    scan::P, scan::F, scan::Esc, scan::Enter};
 
 class InputDriver : public KeyDriver {
  public:
@@ -110,7 +116,7 @@ class InputDriver : public KeyDriver {
     if (m.keys == 0) fuzz::ArmAllocationGuard();
     while (at_ < size_) {
       const uint8_t b = data_[at_++];
-      if (b == 0) return Keystroke{27, 1};
+      if (b == 0) return kEsc;
       if (b < 0x80) return Plain(b == '/' ? '\\' : b);
       if (b < 0xA0) return Ext(kExtended[b - 0x80]);
       if (b < 0xF0) return Ext(static_cast<uint8_t>(b - 0x80));
@@ -130,7 +136,7 @@ class InputDriver : public KeyDriver {
     const Context ctx = m.model.context();
     return ctx == Context::PauseQuestion || ctx == Context::OverwriteQuestion || ctx == Context::ContinueQuestion
                ? Plain('N')
-               : Keystroke{27, 1};
+               : kEsc;
   }
 
   bool KeyWaiting(OracleMachine&) override {

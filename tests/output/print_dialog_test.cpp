@@ -602,7 +602,8 @@ TEST(File, AnEndingFinishesTheFlushItInterrupted) {
   for (int i = 0; i < 1000; ++i) text += std::string(9, '\t') + "\r";
   const std::string line = std::string(72, ' ') + "\r\n";
   ViewerRun run(text);
-  run.machine.Type("PF").Key(8, 14).Key(8, 14).Key(8, 14).Key(8, 14).Key(8, 14).Key(8, 14).Key(8, 14);
+  run.machine.Type("PF");
+  for (int i = 0; i < 7; ++i) run.machine.Key(8, scan::Backspace);
   run.machine.Type(name).Enter().Type("y");
   std::string got;
   run.machine.onRoomWait = [&](int wait) {

@@ -96,7 +96,7 @@ TEST_P(TerminfoKeys, EveryNamedKeyDecodes) {
       if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
       const std::optional<Keystroke> got = Decode(value);
       ++checked;
-      EXPECT_TRUE(got && got->character == 0 && got->scan == scan::ShiftF1 + 2 + i)
+      EXPECT_TRUE(got && got->character == 0 && got->scan == scan::ShiftF3 + i)
           << GetParam() << " " << kShifted[i] << "=" << Describe(value) << " gives " << (got ? int(got->scan) : -1);
     }
   }
@@ -134,9 +134,9 @@ TEST(XtermModifiers, ShiftCtrlAndAltOnEveryKey) {
       {"Ins", "\x1b[2;%d~", scan::Ins, scan::Ins, scan::CtrlIns, 0},
       {"Del", "\x1b[3;%d~", scan::Del, scan::Del, scan::CtrlDel, 0},
       {"F1", "\x1b[1;%dP", scan::F1, scan::ShiftF1, scan::CtrlF1, scan::AltF1},
-      {"F4", "\x1b[1;%dS", scan::F1 + 3, scan::ShiftF1 + 3, scan::CtrlF1 + 3, scan::AltF1 + 3},
-      {"F5", "\x1b[15;%d~", scan::F1 + 4, scan::ShiftF1 + 4, scan::CtrlF1 + 4, scan::AltF1 + 4},
-      {"F10", "\x1b[21;%d~", scan::F1 + 9, scan::ShiftF1 + 9, scan::CtrlF1 + 9, scan::AltF1 + 9},
+      {"F4", "\x1b[1;%dS", scan::F4, scan::ShiftF4, scan::CtrlF4, scan::AltF4},
+      {"F5", "\x1b[15;%d~", scan::F5, scan::ShiftF5, scan::CtrlF5, scan::AltF5},
+      {"F10", "\x1b[21;%d~", scan::F10, scan::ShiftF10, scan::CtrlF10, scan::AltF10},
       {"F11", "\x1b[23;%d~", scan::F11, scan::ShiftF11, scan::CtrlF11, scan::AltF11},
       {"F12", "\x1b[24;%d~", scan::F12, scan::ShiftF12, scan::CtrlF12, scan::AltF12},
   };

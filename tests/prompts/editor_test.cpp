@@ -105,9 +105,10 @@ TEST(EditField, KeysTextAndCursor) {
        true, 8, "OUTFILE"},
       {"InsToggles", "OUTFILE", 28, true, [](ScriptedMachine& m) { m.Ext(scan::Ins).Ext(scan::Home).Type("X").Enter(); },
        "XUTFILE", true, 2, "XUTFILE"},
-      // The end test looks at the byte alone: an extended 27 ends the field with the edited text.
-      {"ExtendedEscByteEndsWithTheText", "OUTFILE", 28, true, [](ScriptedMachine& m) { m.Type("ab").Ext(27); }, "ab",
-       false, 3, "ab"},
+      // The end test looks at the byte alone: an extended 27 (the code of "]") ends the field with
+      // the edited text.
+      {"ExtendedEscByteEndsWithTheText", "OUTFILE", 28, true,
+       [](ScriptedMachine& m) { m.Type("ab").Ext(scan::RightBracket); }, "ab", false, 3, "ab"},
       {"EmptyOfferCursorAtTheStart", "", 28, true, [](ScriptedMachine& m) { m.Enter(); }, "", true, 1, ""},
   };
   for (const EditCase& k : cases) {

@@ -83,11 +83,11 @@ TEST(AskYesNo, OnlyYOrNAnswerByteByByte) {
       {"Y", [](ScriptedMachine& m) { m.Type("Y"); }, true, 1},
       {"EnterEscAndLettersAreDropped", [](ScriptedMachine& m) { m.Enter().Esc().Type("xq N"); }, false, 6},
       // An extended key is two bytes: the 0 is dropped and the scan code answers.
-      {"ShiftF6Is89", [](ScriptedMachine& m) { m.Ext(scan::ShiftF1 + 5); }, true, 1},
-      {"ScanCode78", [](ScriptedMachine& m) { m.Ext(78); }, false, 1},
-      {"Alt2Is121FoldedToY", [](ScriptedMachine& m) { m.Ext(scan::Alt1 + 1); }, true, 1},
-      {"AltF7Is110FoldedToN", [](ScriptedMachine& m) { m.Ext(scan::AltF1 + 6); }, false, 1},
-      {"AltYsScanCodeDoesNotAnswer", [](ScriptedMachine& m) { m.Ext(21).Ext(scan::Down).Type("y"); }, true, 3},
+      {"ShiftF6Is89", [](ScriptedMachine& m) { m.Ext(scan::ShiftF6); }, true, 1},
+      {"ScanCode78", [](ScriptedMachine& m) { m.Ext(scan::KeypadPlus); }, false, 1},
+      {"Alt2Is121FoldedToY", [](ScriptedMachine& m) { m.Ext(scan::Alt2); }, true, 1},
+      {"AltF7Is110FoldedToN", [](ScriptedMachine& m) { m.Ext(scan::AltF7); }, false, 1},
+      {"AltYsScanCodeDoesNotAnswer", [](ScriptedMachine& m) { m.Ext(scan::Y).Ext(scan::Down).Type("y"); }, true, 3},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);

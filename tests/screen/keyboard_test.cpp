@@ -6,16 +6,16 @@
 namespace textshow {
 namespace {
 
-using test::ScriptedExit;
+using test::MachineExit;
 using test::ScriptedMachine;
 
 TEST(Keyboard, GetKeyGivesCharactersAndScanCodes) {
   ScriptedMachine m;
-  m.Key('a').Ext(scan::Up).Key(0, 0).Key(13, 28);
+  m.Key('a').Ext(scan::Up).Key(0, 0).Enter();
   Console c(m);
   EXPECT_EQ(GetKey(c), 'a');
   EXPECT_FALSE(c.ExtendedKey);
-  EXPECT_EQ(GetKey(c), 72);
+  EXPECT_EQ(GetKey(c), scan::Up);
   EXPECT_TRUE(c.ExtendedKey);
   // The Ctrl-Break keystroke without a break pending reads as 3.
   EXPECT_EQ(GetKey(c), 3);
@@ -31,8 +31,8 @@ TEST(Keyboard, ReadKeyByteHoldsTheScanCodeForTheNextCaller) {
   EXPECT_EQ(ReadKeyByte(c), 0);
   EXPECT_EQ(m.KeysLeft(), 0u);
   EXPECT_TRUE(KeyWaiting(c));  // the held scan code, with the buffer empty
-  EXPECT_EQ(c.PendingScanCode, 72);
-  EXPECT_EQ(GetKey(c), 72);  // the next caller takes it as a plain key
+  EXPECT_EQ(c.PendingScanCode, scan::Up);
+  EXPECT_EQ(GetKey(c), scan::Up);  // the next caller takes it as a plain key
   EXPECT_FALSE(c.ExtendedKey);
   EXPECT_FALSE(KeyWaiting(c));
 }
@@ -95,7 +95,7 @@ TEST(Keyboard, CtrlBreakWritesCaretCAndEndsWith255) {
   try {
     ReadKeyByte(c);
     FAIL() << "the break did not end the program";
-  } catch (const ScriptedExit& end) {
+  } catch (const MachineExit& end) {
     EXPECT_EQ(end.code, 255);
     EXPECT_TRUE(end.afterBreak);
   }
@@ -116,7 +116,7 @@ TEST(Keyboard, CtrlBreakAtTheLastCellScrollsTheScreen) {
   SetVideoMode(c, 3);
   WriteAt(c, 1, 2, 0x07, "second row");
   PutCursor(c, 80, 25);
-  EXPECT_THROW(ReadKeyByte(c), ScriptedExit);
+  EXPECT_THROW(ReadKeyByte(c), MachineExit);
   // "^" at column 80 wraps below row 25: the screen scrolls, "C" lands on the new row 25, and the
   // line end scrolls once more.
   EXPECT_EQ(m.shown.Char(80, 23), '^');

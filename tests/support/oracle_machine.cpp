@@ -51,7 +51,9 @@ const char* ContextName(Context c) {
 }
 
 OracleMachine::OracleMachine(const Document& doc, bool mono, uint8_t startAttr, KeyDriver& driver)
-    : model(doc, mono, startAttr, env), driver_(driver), mono_(mono), startAttr_(startAttr) {
+    : model(doc, mono, startAttr, env), driver_(driver) {
+  videoMode = mono ? 7 : 3;
+  this->startAttr = startAttr;
   model.Start();
 }
 
@@ -84,7 +86,7 @@ void OracleMachine::CheckEvents() {
   if (model.TakeExpectedWait(message)) {
     Fail("the message \"%.*s\" was never shown", static_cast<int>(message.size()), message.data());
   }
-  if (bells_ != model.expectedBells()) Fail("%d bells, the model expects %d", bells_, model.expectedBells());
+  if (bells != model.expectedBells()) Fail("%d bells, the model expects %d", bells, model.expectedBells());
   StreamHash content;
   if (model.TakeFileCheck(message, content)) CheckFile(message, content);
 }
@@ -158,7 +160,7 @@ Keystroke OracleMachine::ReadKeystroke() {
   ++keys;
   model.Key(isBreak ? Keystroke{0, 0} : key, isBreak);
   if (isBreak) {
-    breakPending_ = true;
+    PressBreak();
     return Keystroke{0, 0};
   }
   return key;
@@ -196,29 +198,22 @@ void OracleMachine::Wait(uint16_t milliseconds) {
   }
 }
 
-bool OracleMachine::TakeBreak() {
-  const bool b = breakPending_;
-  breakPending_ = false;
-  return b;
-}
-
 bool OracleMachine::PrinterOpen() {
-  if (printerOpen_) Fail("the printer opened twice");
-  if (!env.printerOpens) return false;
-  printerOpen_ = true;
+  if (printerIsOpen) Fail("the printer opened twice");
+  printerOpens = env.printerOpens;
   printed_ = StreamHash{};
-  return true;
+  return TestMachine::PrinterOpen();
 }
 
 bool OracleMachine::PrinterWrite(const uint8_t* bytes, size_t count) {
-  if (!printerOpen_) Fail("a write to the closed printer");
+  if (!printerIsOpen) Fail("a write to the closed printer");
   printed_.Add(bytes, count);
   return true;
 }
 
 bool OracleMachine::PrinterClose() {
-  if (!printerOpen_) Fail("the closed printer closed");
-  printerOpen_ = false;
+  if (!printerIsOpen) Fail("the closed printer closed");
+  printerIsOpen = false;
   // Ctrl-Break closes the job wherever it stands; only a job that ended by itself is compared.
   if (model.context() != Context::Ended && !(printed_ == model.printerStream())) {
     Fail("the printer took %llu bytes (hash %016llx), the model expects %llu (hash %016llx)",
@@ -229,8 +224,7 @@ bool OracleMachine::PrinterClose() {
   return true;
 }
 
-void OracleMachine::Exit(int code, bool afterBreak) {
-  endingCleanup.Run();
+void OracleMachine::OnExit(int code, bool afterBreak) {
   if (model.next() != Next::Exit) Fail("the program ended with %d where the model expects %s", code, NextName(model.next()));
   if (code != model.exitCode() || afterBreak != (code == 255)) {
     Fail("the program ended with %d%s, the model expects %d", code, afterBreak ? " after a break" : "", model.exitCode());
@@ -241,7 +235,6 @@ void OracleMachine::Exit(int code, bool afterBreak) {
     CheckFrame(*shown_);
   }
   if (onExit != nullptr) onExit();
-  throw MachineExit{code, afterBreak};
 }
 
 }  // namespace textshow::test

@@ -9,9 +9,8 @@
 
 #include "document/block.h"
 #include "machine/machine.h"
-#include "support/test_machine.h"
-#include "support/fixed_machine.h"
 #include "support/session_model.h"
+#include "support/test_machine.h"
 
 namespace textshow::test {
 
@@ -19,6 +18,11 @@ namespace textshow::test {
 struct OracleFailure {};
 
 class OracleMachine;
+
+// Keystrokes for a driver's tables: a plain key with no scan code, an extended key, Esc, Enter.
+constexpr Keystroke Plain(uint8_t character) { return {character, 0}; }
+constexpr Keystroke Ext(uint8_t scanCode) { return {0, scanCode}; }
+inline constexpr Keystroke kEsc{27, scan::Esc}, kEnter{13, scan::Enter};
 
 class KeyDriver {
  public:
@@ -53,25 +57,22 @@ class OracleMachine : public TestMachine {
   uint64_t filesChecked = 0;
 
   // Machine.
-  uint8_t StartVideoMode() override { return mono_ ? 7 : 3; }
-  bool AnswersEgaVgaQueries() override { return true; }
-  uint8_t StartAttribute() override { return startAttr_; }
   void Present(const VideoFrame& frame) override {
     shown_ = &frame;
     presented_ = true;
   }
-  void ConsoleEcho(std::string_view) override {}
   Keystroke ReadKeystroke() override;
   bool KeystrokeWaiting() override;
   void DiscardKeystrokes() override {}
   void Wait(uint16_t milliseconds) override;
-  void Bell() override { ++bells_; }
-  bool TakeBreak() override;
   uint8_t PrinterStatus() override { return env.printerStatus; }
   bool PrinterOpen() override;
   bool PrinterWrite(const uint8_t* bytes, size_t count) override;
   bool PrinterClose() override;
-  [[noreturn]] void Exit(int code, bool afterBreak) override;
+
+ protected:
+  // The end the model expects, with the frame it expects after Esc.
+  void OnExit(int code, bool afterBreak) override;
 
  private:
   [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -81,13 +82,8 @@ class OracleMachine : public TestMachine {
   void CheckFile(std::string_view name, const StreamHash& expected);
 
   KeyDriver& driver_;
-  bool mono_;
-  uint8_t startAttr_;
   const VideoFrame* shown_ = nullptr;
   bool presented_ = false;
-  bool breakPending_ = false;
-  int bells_ = 0;
-  bool printerOpen_ = false;
   StreamHash printed_;
   VideoFrame expected_;
 

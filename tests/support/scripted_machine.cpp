@@ -10,101 +10,19 @@
 
 namespace textshow::test {
 
-ScriptedMachine& ScriptedMachine::Type(std::string_view text) {
-  for (char ch : text) Key(static_cast<uint8_t>(ch));
-  return *this;
-}
-
-ScriptedMachine& ScriptedMachine::Key(uint8_t character, uint8_t scanCode) {
-  script_.push_back(Step{Keystroke{character, scanCode}});
-  return *this;
-}
-
-ScriptedMachine& ScriptedMachine::Ext(uint8_t scanCode) { return Key(0, scanCode); }
-
-ScriptedMachine& ScriptedMachine::Break() {
-  Step step{Keystroke{0, 0}};
-  step.isBreak = true;
-  script_.push_back(step);
-  return *this;
-}
-
-ScriptedMachine& ScriptedMachine::EndingSignal(int signal) {
-  Step step;
-  step.endingSignal = signal;
-  script_.push_back(step);
-  return *this;
-}
-
-ScriptedMachine& ScriptedMachine::Pause(int polls) {
-  Step step;
-  step.pausePolls = polls;
-  script_.push_back(step);
-  return *this;
-}
-
-size_t ScriptedMachine::KeysLeft() const {
-  return static_cast<size_t>(
-      std::count_if(script_.begin(), script_.end(), [](const Step& s) { return s.pausePolls == 0 && s.endingSignal == 0; }));
-}
-
-void ScriptedMachine::Present(const VideoFrame& frame) {
-  shown = frame;
-  presented_ = true;
-}
-
 void ScriptedMachine::ConsoleEcho(std::string_view bytes) {
-  if (!presented_) echoed.append(bytes);
+  if (!presented) echoed.append(bytes);
 }
 
-void ScriptedMachine::EndIfSignalled() {
-  if (script_.empty() || script_.front().endingSignal == 0) return;
-  const int signal = script_.front().endingSignal;
-  script_.pop_front();
-  EndBySignal(signal);
-}
-
-Keystroke ScriptedMachine::ReadKeystroke() {
-  while (!script_.empty() && script_.front().pausePolls != 0) script_.pop_front();
-  EndIfSignalled();
+void ScriptedMachine::OnKeyRead() {
   atKeyReads.push_back(shown);
   if (onKeyRead) onKeyRead(shown);
-  if (script_.empty()) throw ScriptExhausted{};
-  const Step step = script_.front();
-  script_.pop_front();
-  if (step.isBreak) breakPending_ = true;
-  return step.key;
 }
-
-bool ScriptedMachine::KeystrokeWaiting() {
-  EndIfSignalled();
-  if (script_.empty()) return false;
-  Step& front = script_.front();
-  if (front.pausePolls > 0) {
-    if (--front.pausePolls == 0) script_.pop_front();
-    return false;
-  }
-  return true;
-}
-
-void ScriptedMachine::DiscardKeystrokes() { script_.clear(); }
 
 void ScriptedMachine::Wait(uint16_t milliseconds) {
   atWaits.push_back(shown);
   waits.push_back(milliseconds);
-  clockMs += milliseconds;
-}
-
-bool ScriptedMachine::TakeBreak() {
-  const bool pending = breakPending_;
-  breakPending_ = false;
-  return pending;
-}
-
-bool ScriptedMachine::PrinterOpen() {
-  ++printerOpenCount;
-  printerIsOpen = printerOpens;
-  return printerOpens;
+  TestMachine::Wait(milliseconds);
 }
 
 bool ScriptedMachine::PrinterWrite(const uint8_t* bytes, size_t count) {
@@ -118,37 +36,23 @@ bool ScriptedMachine::PrinterWrite(const uint8_t* bytes, size_t count) {
   return true;
 }
 
-bool ScriptedMachine::PrinterClose() {
-  printerIsOpen = false;
-  return !printerCloseFails && !printerFailed;
-}
-
 bool ScriptedMachine::WaitForRoom(int fd) {
   ++roomWaits;
   if (onRoomWait) onRoomWait(roomWaits);
-  if (ending_) return false;
-  // The program is idle here: the keys typed while it was busy come now.
-  while (!script_.empty() && script_.front().pausePolls != 0) script_.pop_front();
+  if (Ending()) return false;
+  SkipPauses();
   EndIfSignalled();
   // A reader that never reads waits for a key the script does not have.
-  if (script_.empty()) throw ScriptExhausted{};
-  const Step& front = script_.front();
-  if (front.key.character == 27 || front.isBreak) {
-    breakPending_ = front.isBreak;
-    script_.pop_front();
+  const Step* front = Front();
+  if (front == nullptr) throw KeysExhausted{};
+  if (front->key.character == 27 || front->isBreak) {
+    PressBreak(front->isBreak);
+    Pop();
     return false;
   }
   pollfd p{fd, POLLOUT, 0};
   poll(&p, fd >= 0 ? 1 : 0, 10);
   return true;
-}
-
-void ScriptedMachine::Exit(int code, bool afterBreak) { End(code, afterBreak); }
-
-void ScriptedMachine::End(int code, bool afterBreak) {
-  ending_ = true;
-  endingCleanup.Run();
-  throw ScriptedExit{code, afterBreak};
 }
 
 TestDocument::TestDocument(std::string_view text, uint16_t capacity) : bytes_(capacity, 0x20) {
@@ -211,10 +115,10 @@ RunResult RunScripted(ScriptedMachine& machine, Program& program, std::string_vi
   RunResult result;
   try {
     RunViewer(program, commandLine);
-  } catch (const ScriptedExit& end) {
+  } catch (const MachineExit& end) {
     result.code = end.code;
     result.afterBreak = end.afterBreak;
-  } catch (const ScriptExhausted&) {
+  } catch (const KeysExhausted&) {
   }
   result.screen = machine.shown;
   return result;

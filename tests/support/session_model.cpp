@@ -4,17 +4,19 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "machine/scan_codes.h"
+
 namespace textshow::test {
 namespace {
 
-constexpr uint8_t kCR = 13, kTab = 9, kMark = 15, kEsc = 27;
+constexpr uint8_t kBackspace = 8, kTab = 9, kCR = 13, kMark = 15, kEsc = 27;
 constexpr uint8_t kPrompt = 0x1E, kFieldAttr = 0x1F, kErrorAttr = 0xF0;
 
 bool IsCode(uint8_t b) { return b == 3 || b == 4 || b == 5 || b == 6 || b == 16 || b == 17; }
 bool IsOnCode(uint8_t b) { return b == 3 || b == 6 || b == 16; }
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool IsPrintable(uint8_t b) { return b >= 32 && b <= 125; }
-uint8_t Upper(uint8_t b) { return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 32) : b; }
+constexpr uint8_t Upper(uint8_t b) { return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 32) : b; }
 
 // Leading blanks, a sign, decimal digits or "$" and hexadecimal digits, nothing after them, and
 // within the signed 32-bit range.
@@ -445,15 +447,15 @@ void SessionModel::LoopKey(bool extended, uint8_t code) {
   const uint16_t b = bottom_, lc = lineCount_;
   if (extended || key == ' ') {
     switch (key) {
-      case 0x50:
-      case 0x20:  // Down, Space
+      case scan::Down:
+      case ' ':
         if (b < lc) {
           for (int i = 0; i < 22; ++i) rows_[i] = rows_[i + 1];
           DrawRow(22, static_cast<uint16_t>(b + 1));
           bottom_ = b + 1;
         }
         break;
-      case 0x48:  // Up
+      case scan::Up:
         if (b > 23) {
           for (int i = 22; i > 0; --i) rows_[i] = rows_[i - 1];
           currentAttr_ = normal_;  // row 2 always starts in the normal colour
@@ -461,18 +463,18 @@ void SessionModel::LoopKey(bool extended, uint8_t code) {
           bottom_ = b - 1;
         }
         break;
-      case 0x51:  // PgDn
+      case scan::PgDn:
         if (b < lc) PageFrom(b + 22 > lc ? lc - 22 : b);
         break;
-      case 0x49:  // PgUp
+      case scan::PgUp:
         PageFrom(b > 45 ? b - 44 : 1);
         break;
-      case 0x47:
-      case 0x84:  // Home, Ctrl+PgUp
+      case scan::Home:
+      case scan::CtrlPgUp:
         PageFrom(1);
         break;
-      case 0x4F:
-      case 0x56:  // End, Ctrl+PgDn folded
+      case scan::End:
+      case Upper(scan::CtrlPgDn):
         if (lc > 23) PageFrom(lc - 22);
         break;
       default:
@@ -618,6 +620,11 @@ void SessionModel::PrinterBranch() {
   }
   Write25(1, kPrompt, "Printing page length:  ");
   pageLengthTries_ = 0;
+  OfferPageLength();
+}
+
+// The page-length field, offering the page length as it stands.
+void SessionModel::OfferPageLength() {
   char digits[3];
   int n = 0;
   if (pageLength_ >= 100) digits[n++] = static_cast<char>('0' + pageLength_ / 100);
@@ -702,22 +709,22 @@ void SessionModel::FieldKey(bool extended, uint8_t code) {
   };
   if (extended) {
     switch (code) {
-      case 75:  // Left
+      case scan::Left:
         if (f.cursor > 1) --f.cursor;
         break;
-      case 77:  // Right
+      case scan::Right:
         if (f.cursor < f.max && f.cursor <= f.length) ++f.cursor;
         break;
-      case 71:  // Home
+      case scan::Home:
         f.cursor = 1;
         break;
-      case 79:  // End
+      case scan::End:
         f.cursor = f.length < f.max ? f.length + 1 : f.length;
         break;
-      case 83:  // Del
+      case scan::Del:
         removeAtCursor();
         break;
-      case 82:  // Ins
+      case scan::Ins:
         insertMode_ = !insertMode_;
         break;
       default:
@@ -725,7 +732,7 @@ void SessionModel::FieldKey(bool extended, uint8_t code) {
     }
   } else if (IsPrintable(code)) {
     TypeChar(static_cast<char>(code));
-  } else if (code == 8) {
+  } else if (code == kBackspace) {
     if (f.cursor > 1) {
       --f.cursor;
       removeAtCursor();
@@ -735,8 +742,8 @@ void SessionModel::FieldKey(bool extended, uint8_t code) {
     f.length = f.initialLength;
   }
   // The byte alone ends the field, whether it came as a plain or an extended key.
-  if (code == 13 || code == kEsc) {
-    EndField(code == 13);
+  if (code == kCR || code == kEsc) {
+    EndField(code == kCR);
     return;
   }
   DrawField();
@@ -772,14 +779,7 @@ void SessionModel::EndField(bool ok) {
         Ask(Context::PauseQuestion, "Pause after each page");
         return;
       }
-      const int tries = pageLengthTries_;
-      char digits[3];
-      int n = 0;
-      if (pageLength_ >= 100) digits[n++] = static_cast<char>('0' + pageLength_ / 100);
-      if (pageLength_ >= 10) digits[n++] = static_cast<char>('0' + pageLength_ / 10 % 10);
-      digits[n++] = static_cast<char>('0' + pageLength_ % 10);
-      BeginField(Context::PageLengthField, 24, std::string_view(digits, n), 5);
-      pageLengthTries_ = tries;
+      OfferPageLength();
       return;
     }
     case Context::FileNameField:

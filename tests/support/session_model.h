@@ -149,6 +149,7 @@ class SessionModel {
   void Dialog();
   void EndDialog();
   void PrinterBranch();
+  void OfferPageLength();
   void FileBranch();
   void OpenFile();
   void Ask(Context kind, const char* question);

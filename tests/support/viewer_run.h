@@ -25,19 +25,12 @@ class OutputMachine : public ScriptedMachine {
   std::vector<std::string> messages;  // row 25 as shown at each wait
   std::vector<std::string> atPolls;   // row 25 at each KeystrokeWaiting, when recordPolls is set
   bool recordPolls = false;
-  std::function<void(int poll)> onPoll;  // called at each KeystrokeWaiting
-  int polls = 0;                         // KeystrokeWaiting calls so far
+  std::function<void(int poll)> onPoll;  // called at each KeystrokeWaiting, with its number
   PrinterDevice* device = nullptr;    // when set, the printer calls go to this real device
 
   void Wait(uint16_t milliseconds) override {
     messages.push_back(RowText(shown, 25));
     ScriptedMachine::Wait(milliseconds);
-  }
-  bool KeystrokeWaiting() override {
-    if (recordPolls) atPolls.push_back(RowText(shown, 25));
-    ++polls;
-    if (onPoll) onPoll(polls);
-    return ScriptedMachine::KeystrokeWaiting();
   }
   uint8_t PrinterStatus() override { return device ? device->Status() : ScriptedMachine::PrinterStatus(); }
   bool PrinterOpen() override { return device ? device->Open() : ScriptedMachine::PrinterOpen(); }
@@ -48,6 +41,12 @@ class OutputMachine : public ScriptedMachine {
 
   // Row 25 at each key read, cut of trailing blanks.
   std::vector<std::string> PromptsAtKeyReads() const;
+
+ protected:
+  void OnPoll() override {
+    if (recordPolls) atPolls.push_back(RowText(shown, 25));
+    if (onPoll) onPoll(polls);
+  }
 };
 
 // The whole viewer on the scripted machine, with the Program kept for inspection.

@@ -31,7 +31,7 @@ TEST(Robustness, RandomBlocksAndKeys) {
     // Keys that navigate, follow links and search; not P, which would write files.
     for (int k = 0; k < 40; ++k) {
       switch (random() % 8) {
-        case 0: m.Ext(static_cast<uint8_t>(71 + random() % 13)); break;
+        case 0: m.Ext(static_cast<uint8_t>(scan::Home + random() % 13)); break;  // Home to Del
         case 1: m.Ext(static_cast<uint8_t>(random() % 256)); break;
         case 2: m.Key(static_cast<uint8_t>('1' + random() % 9)); break;
         case 3: m.Type("f").Type(std::string(1 + random() % 3, static_cast<char>(kAlphabet[random() % 25]))).Enter(); break;

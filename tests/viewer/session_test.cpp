@@ -221,10 +221,6 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-constexpr Keystroke Plain(uint8_t ch) { return {ch, 0}; }
-constexpr Keystroke Ext(uint8_t scan) { return {0, scan}; }
-constexpr Keystroke kEsc{27, 1}, kEnter{13, 28};
-
 // Keys weighted toward the viewer's own: navigation, digits, Find with a text taken from the
 // document, Repeat, and the print dialog answered at random. Esc ends the session, Ctrl-Break
 // now and then.
@@ -250,16 +246,24 @@ class RandomDriver : public KeyDriver {
       case Context::FindField: PlanFind(m); break;
       case Context::PageLengthField: PlanPageLength(m); break;
       case Context::FileNameField: PlanFileName(); break;
-      case Context::DestinationQuestion: return Pick({Plain('P'), Plain('p'), Plain('F'), Plain('f'), Ext(80), Ext(70), kEsc, Plain('x'), kEnter, Ext(59)});
-      case Context::PauseQuestion: return Pick({Plain('N'), Plain('n'), Plain('N'), Plain('Y'), Plain('y'), kEsc, kEnter, Ext(89), Ext(78)});
-      case Context::OverwriteQuestion: return Pick({Plain('Y'), Plain('y'), Plain('Y'), Plain('N'), Plain('x'), Ext(78)});
-      case Context::ContinueQuestion: return Pick({Plain('Y'), Plain('Y'), Plain('y'), Plain('Y'), Plain('N'), kEsc, Ext(89)});
+      // Among the answers, extended keys whose codes are the answers' bytes (Down 'P', Scroll
+      // Lock 'F', Shift+F6 'Y', Keypad + 'N', ] Esc's 27), which answer nothing.
+      case Context::DestinationQuestion:
+        return Pick({Plain('P'), Plain('p'), Plain('F'), Plain('f'), Ext(scan::Down), Ext(scan::ScrollLock), kEsc,
+                     Plain('x'), kEnter, Ext(scan::F1)});
+      case Context::PauseQuestion:
+        return Pick({Plain('N'), Plain('n'), Plain('N'), Plain('Y'), Plain('y'), kEsc, kEnter, Ext(scan::ShiftF6),
+                     Ext(scan::KeypadPlus)});
+      case Context::OverwriteQuestion:
+        return Pick({Plain('Y'), Plain('y'), Plain('Y'), Plain('N'), Plain('x'), Ext(scan::KeypadPlus)});
+      case Context::ContinueQuestion:
+        return Pick({Plain('Y'), Plain('Y'), Plain('y'), Plain('Y'), Plain('N'), kEsc, Ext(scan::ShiftF6)});
       case Context::JobKeyRead:
         if (lastStep_) {
           lastStep_ = false;
-          return Pick({Ext(80), Ext(27), Ext(89), Plain('x'), kEsc});
+          return Pick({Ext(scan::Down), Ext(scan::RightBracket), Ext(scan::ShiftF6), Plain('x'), kEsc});
         }
-        return Pick({kEsc, kEsc, kEsc, Plain('x'), Ext(80), Ext(27)});
+        return Pick({kEsc, kEsc, kEsc, Plain('x'), Ext(scan::Down), Ext(scan::RightBracket)});
       default: return kEsc;
     }
     return planLength_ > 0 ? plan_[planned_++] : kEsc;
@@ -303,16 +307,19 @@ class RandomDriver : public KeyDriver {
 
   Keystroke LoopKey(OracleMachine& m) {
     const uint32_t r = Below(100);
-    if (r < 14) return Ext(80);  // Down
-    if (r < 22) return Ext(72);  // Up
-    if (r < 29) return Ext(81);  // PgDn
-    if (r < 34) return Ext(73);  // PgUp
-    if (r < 36) return Ext(71);  // Home
-    if (r < 38) return Ext(79);  // End
+    if (r < 14) return Ext(scan::Down);
+    if (r < 22) return Ext(scan::Up);
+    if (r < 29) return Ext(scan::PgDn);
+    if (r < 34) return Ext(scan::PgUp);
+    if (r < 36) return Ext(scan::Home);
+    if (r < 38) return Ext(scan::End);
     if (r < 41) return Plain(' ');
     // Ctrl forms and the folded extended codes, and some that do nothing.
-    if (r < 46) return Pick({Ext(132), Ext(118), Ext(0x70), Ext(0x71), Ext(0x68), Ext(0x69), Ext(0x67), Ext(0x6F),
-                             Ext(0x56), Ext(0x20), Ext(0x77), Ext(0x75), Ext(59)});
+    if (r < 46) {
+      return Pick({Ext(scan::CtrlPgUp), Ext(scan::CtrlPgDn), Ext(scan::AltF9), Ext(scan::AltF10), Ext(scan::AltF1),
+                   Ext(scan::AltF2), Ext(scan::CtrlF10), Ext(scan::AltF8), Ext(scan::ShiftF3), Ext(scan::D),
+                   Ext(scan::CtrlHome), Ext(scan::CtrlEnd), Ext(scan::F1)});
+    }
     if (r < 61) return Plain(static_cast<uint8_t>('1' + Below(9)));
     if (r < 69) return Plain(Below(2) ? 'F' : 'f');
     if (r < 76) return Plain(Below(2) ? 'R' : 'r');
@@ -329,8 +336,9 @@ class RandomDriver : public KeyDriver {
 
   void EditKeys(int count) {
     for (int i = 0; i < count; ++i) {
-      Add(Pick({Ext(75), Ext(77), Ext(71), Ext(79), Ext(83), Ext(82), Plain(8), Plain(9), Plain('~'), Plain(127),
-                Ext(59), Plain(static_cast<uint8_t>('a' + Below(26))), Plain(static_cast<uint8_t>(32 + Below(94)))}));
+      Add(Pick({Ext(scan::Left), Ext(scan::Right), Ext(scan::Home), Ext(scan::End), Ext(scan::Del), Ext(scan::Ins),
+                Plain(8), Plain(9), Plain('~'), Plain(127), Ext(scan::F1), Plain(static_cast<uint8_t>('a' + Below(26))),
+                Plain(static_cast<uint8_t>(32 + Below(94)))}));
     }
   }
 
@@ -358,7 +366,7 @@ class RandomDriver : public KeyDriver {
       return;
     }
     if (Below(40) == 0) {
-      Add(Ext(Below(2) ? 13 : 27));  // the byte alone ends a field
+      Add(Ext(Below(2) ? scan::Equals : scan::RightBracket));  // codes 13 and 27: the byte alone ends a field
     } else {
       Add(Below(10) == 0 ? kEsc : kEnter);
     }
@@ -388,10 +396,13 @@ class RandomDriver : public KeyDriver {
     } else if (r < 75) {
       AddText(names[Below(sizeof names / sizeof *names)]);
     } else if (r < 80) {
-      Add(Ext(79));
+      Add(Ext(scan::End));
       for (int i = 0; i < 8; ++i) Add(Plain(8));
     } else if (r < 90) {
-      for (int i = 0, n = 1 + static_cast<int>(Below(5)); i < n; ++i) Add(Pick({Ext(75), Ext(77), Ext(71), Ext(79), Ext(83), Ext(82), Plain('z'), Plain(8)}));
+      for (int i = 0, n = 1 + static_cast<int>(Below(5)); i < n; ++i) {
+        Add(Pick({Ext(scan::Left), Ext(scan::Right), Ext(scan::Home), Ext(scan::End), Ext(scan::Del), Ext(scan::Ins),
+                  Plain('z'), Plain(8)}));
+      }
     } else {
       Add(kEsc);
       return;
@@ -508,11 +519,11 @@ INSTANTIATE_TEST_SUITE_P(Documents, session_oracle, testing::Range<size_t>(0, Do
 // ---- No heap over a whole session ------------------------------------------------------------
 
 class CountingMachine : public FixedMachine {
- public:
+ protected:
   void OnKeyRead() override {
     if (keyReads == 1) Arm();
   }
-  void OnExit() override { Disarm(); }
+  void OnExit(int, bool) override { Disarm(); }
 };
 
 // The file a save writes: the text after the header, links gone (the codes behind a mark stay),

@@ -202,48 +202,54 @@ TEST_P(Navigation, ShowsTheLinesAfterEachKey) {
 }
 
 constexpr uint8_t X = 0;  // extended
-using namespace scan;
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, Navigation,
     testing::Values(
         NavigationCase{"TenLinesNothingMoves", 10,
-                       {{X, Down, 1, 0, true}, {X, Up, 1, 0, true}, {X, PgDn, 1, 0, true}, {X, End, 1, 0, true},
-                        {X, PgUp, 1, 0, true}, {X, Home, 1, 0, true}, {' ', 57, 1, 0, true}}},
-        NavigationCase{"TwentyThreeLines", 23, {{X, Down, 1, 23, true}, {X, End, 1, 23, true}}},
+                       {{X, scan::Down, 1, 0, true}, {X, scan::Up, 1, 0, true}, {X, scan::PgDn, 1, 0, true},
+                        {X, scan::End, 1, 0, true}, {X, scan::PgUp, 1, 0, true}, {X, scan::Home, 1, 0, true},
+                        {' ', scan::Space, 1, 0, true}}},
+        NavigationCase{"TwentyThreeLines", 23, {{X, scan::Down, 1, 23, true}, {X, scan::End, 1, 23, true}}},
         NavigationCase{"TwentyFourLines", 24,
-                       {{X, Down, 2, 24, true}, {X, Down, 2, 24, true}, {X, Up, 1, 23, false}, {' ', 57, 2, 24, true}}},
+                       {{X, scan::Down, 2, 24, true}, {X, scan::Down, 2, 24, true}, {X, scan::Up, 1, 23, false},
+                        {' ', scan::Space, 2, 24, true}}},
         NavigationCase{"HundredLinesPaging", 100,
-                       {{X, PgDn, 23, 45, false}, {X, PgDn, 45, 67, false}, {X, PgDn, 67, 89, false},
-                        {X, Down, 68, 90, false}, {X, PgDn, 78, 100, true}, {X, PgDn, 78, 100, true},
-                        {X, Down, 78, 100, true}, {X, PgUp, 56, 78, false}, {X, PgUp, 34, 56, false},
-                        {X, Up, 33, 55, false}, {X, PgUp, 11, 33, false}, {X, Up, 10, 32, false},
-                        {X, PgUp, 1, 23, false}, {X, PgUp, 1, 23, false}, {X, Up, 1, 23, false}}},
+                       {{X, scan::PgDn, 23, 45, false}, {X, scan::PgDn, 45, 67, false},
+                        {X, scan::PgDn, 67, 89, false}, {X, scan::Down, 68, 90, false},
+                        {X, scan::PgDn, 78, 100, true}, {X, scan::PgDn, 78, 100, true},
+                        {X, scan::Down, 78, 100, true}, {X, scan::PgUp, 56, 78, false},
+                        {X, scan::PgUp, 34, 56, false}, {X, scan::Up, 33, 55, false},
+                        {X, scan::PgUp, 11, 33, false}, {X, scan::Up, 10, 32, false}, {X, scan::PgUp, 1, 23, false},
+                        {X, scan::PgUp, 1, 23, false}, {X, scan::Up, 1, 23, false}}},
         NavigationCase{"PgUpFrom46And45", 100,
-                       {{X, PgDn, 23, 45, false}, {X, Down, 24, 46, false}, {X, PgUp, 2, 24, false},
-                        {X, PgDn, 24, 46, false}, {X, Up, 23, 45, false}, {X, PgUp, 1, 23, false}}},
+                       {{X, scan::PgDn, 23, 45, false}, {X, scan::Down, 24, 46, false},
+                        {X, scan::PgUp, 2, 24, false}, {X, scan::PgDn, 24, 46, false}, {X, scan::Up, 23, 45, false},
+                        {X, scan::PgUp, 1, 23, false}}},
         NavigationCase{"EndsAndTheirCtrlForms", 100,
-                       {{X, End, 78, 100, true}, {X, Home, 1, 23, false}, {X, CtrlPgDn, 78, 100, true},
-                        {X, CtrlPgUp, 1, 23, false}}},
+                       {{X, scan::End, 78, 100, true}, {X, scan::Home, 1, 23, false},
+                        {X, scan::CtrlPgDn, 78, 100, true}, {X, scan::CtrlPgUp, 1, 23, false}}},
         // The fold applies to extended codes too: Alt+F9 is Down, Alt+F10 PgDn, Alt+F1 Up,
         // Alt+F8 End, Ctrl+F10 Home, Alt+F2 PgUp, Shift+F3 End, Alt+D Space; Ctrl+Home and
         // Ctrl+End do nothing.
         NavigationCase{"FoldedExtendedKeys", 100,
-                       {{X, 0x70, 2, 24, false}, {X, 0x71, 24, 46, false}, {X, 0x68, 23, 45, false},
-                        {X, 0x6F, 78, 100, true}, {X, 0x67, 1, 23, false}, {X, 0x56, 78, 100, true},
-                        {X, 0x69, 56, 78, false}, {X, 0x20, 57, 79, false}, {X, 0x77, 57, 79, false},
-                        {X, 0x75, 57, 79, false}}},
+                       {{X, scan::AltF9, 2, 24, false}, {X, scan::AltF10, 24, 46, false},
+                        {X, scan::AltF1, 23, 45, false}, {X, scan::AltF8, 78, 100, true},
+                        {X, scan::CtrlF10, 1, 23, false}, {X, scan::ShiftF3, 78, 100, true},
+                        {X, scan::AltF2, 56, 78, false}, {X, scan::D, 57, 79, false},
+                        {X, scan::CtrlHome, 57, 79, false}, {X, scan::CtrlEnd, 57, 79, false}}},
         NavigationCase{"PlainLettersWithNavigationCodesDoNothing", 100,
-                       {{'H', 35, 1, 23, false}, {'P', 25, 1, 23, false}, {'Q', 16, 1, 23, false},
-                        {'I', 23, 1, 23, false}, {'G', 34, 1, 23, false}, {'O', 24, 1, 23, false},
-                        {'V', 47, 1, 23, false}, {'v', 47, 1, 23, false}, {'0', 11, 1, 23, false},
-                        {13, 28, 1, 23, false}, {X, F1, 1, 23, false}}}),
+                       {{'H', scan::H, 1, 23, false}, {'P', scan::P, 1, 23, false}, {'Q', scan::Q, 1, 23, false},
+                        {'I', scan::I, 1, 23, false}, {'G', scan::G, 1, 23, false}, {'O', scan::O, 1, 23, false},
+                        {'V', scan::V, 1, 23, false}, {'v', scan::V, 1, 23, false},
+                        {'0', scan::Digit0, 1, 23, false}, {13, scan::Enter, 1, 23, false},
+                        {X, scan::F1, 1, 23, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Navigation, AnEmptyDocumentAndAHeaderOnlyOne) {
   for (const char* text : {"", "fOnly a header\r"}) {
     ScriptedMachine m;
-    m.Ext(Down).Ext(PgDn).Ext(End).Ext(Up).Ext(PgUp).Ext(Home);
+    m.Ext(scan::Down).Ext(scan::PgDn).Ext(scan::End).Ext(scan::Up).Ext(scan::PgUp).Ext(scan::Home);
     TestDocument doc(text);
     const RunResult r = RunProgram(m, doc);
     for (const VideoFrame& f : m.atKeyReads) {
@@ -260,7 +266,7 @@ TEST(Navigation, DownContinuesInTheAttributeLeftByTheLastRowDrawn) {
   for (int n = 1; n <= 22; ++n) text += "l\r";
   text += "open\x03\rnext\r";
   ScriptedMachine m;
-  m.Ext(Down);
+  m.Ext(scan::Down);
   TestDocument doc(text);
   RunProgram(m, doc);
   EXPECT_EQ(m.atKeyReads[1].Attr(1, 24), kHighlight);
@@ -270,7 +276,7 @@ TEST(Navigation, DownContinuesInTheAttributeLeftByTheLastRowDrawn) {
 TEST(Ending, EscRestoresTheScreen) {
   ScriptedMachine m;
   m.startAttr = 0x9E;
-  m.Ext(PgDn).Esc();
+  m.Ext(scan::PgDn).Esc();
   TestDocument doc(Lines(100));
   const RunResult r = RunProgram(m, doc, "4");
   EXPECT_EQ(r.code, 0);
