@@ -31,6 +31,8 @@ std::vector<DosKey> operator+(std::vector<DosKey> a, const std::vector<DosKey>& 
   return a;
 }
 
+}  // namespace
+
 // Runs the case on both machines and compares every screen; returns the DOS run.
 DosResult Compare(const DosCase& c) {
   DosResult dos = RunInDosBox(c);
@@ -59,6 +61,8 @@ DosResult Compare(const DosCase& c) {
   std::cout << c.name << ": DOSBox ran " << dos.seconds << " s\n";
   return dos;
 }
+
+namespace {
 
 std::string Lines(std::string_view header, int count) { return NumberedLines(header, count); }
 

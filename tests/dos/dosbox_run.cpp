@@ -67,13 +67,14 @@ std::vector<VideoFrame> DosResult::Of(uint8_t kind) const {
   return frames;
 }
 
-std::string DosProgramWith(const std::string& program, const std::string& text) {
+std::string DosProgramWith(const std::string& program, const std::string& text, const ColourSet& colours) {
   const std::string bare = ReadFile(std::string(TEXTSHOW_DOS_DIR) + "/obj/" + program + "-BARE.EXE");
   pack::BlockLocation where;
   const std::string problem = pack::LocateBlock(bare, where);
   EXPECT_EQ(problem, "");
   pack::BlockContents block = pack::ReadBlock(bare, where);
   block.text = text;
+  block.colours = colours;
   return pack::WithBlock(bare, where, block);
 }
 
@@ -82,7 +83,7 @@ DosResult RunInDosBox(const DosCase& c) {
   r.folder = fs::path(TEXTSHOW_DOS_RUNS) / c.name;
   fs::remove_all(r.folder);
   fs::create_directories(r.folder);
-  WriteFile(r.folder / "DOC.EXE", DosProgramWith(c.program, c.text));
+  WriteFile(r.folder / "DOC.EXE", c.programFile.empty() ? DosProgramWith(c.program, c.text, c.colours) : c.programFile);
   fs::copy_file(TEXTSHOW_DOS_HARNESS, r.folder / "HARNESS.COM");
   std::string keys;
   for (const DosKey& k : c.keys) {
@@ -125,6 +126,7 @@ ScriptedResult RunScriptedCase(const DosCase& c, const fs::path& folder) {
   }
   const uint16_t capacity = c.program == "TSHOW10K" ? 10000 : 20000;
   TestDocument doc(c.text, capacity);
+  doc.Colours(c.colours.status, c.colours.normal, c.colours.highlight);
   const fs::path previous = fs::current_path();
   fs::remove_all(folder);
   fs::create_directories(folder);

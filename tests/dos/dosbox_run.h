@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/block.h"
 #include "machine/machine.h"
 #include "support/scripted_machine.h"
 
@@ -28,6 +29,8 @@ struct DosCase {
   std::string arguments;
   std::vector<DosKey> keys;
   std::vector<std::pair<std::string, std::string>> files;  // in the folder before the run
+  ColourSet colours = kDeliveredColours;  // the block's
+  std::string programFile;  // when set, DOC.EXE as it is (text then only for the scripted side)
 };
 
 struct DosScreen {
@@ -60,8 +63,12 @@ struct ScriptedResult {
 };
 ScriptedResult RunScriptedCase(const DosCase& c, const std::filesystem::path& folder);
 
-// The DOS program's file, and its block's colours and capacity, with `text` in.
-std::string DosProgramWith(const std::string& program, const std::string& text);
+// The DOS program's file with `text` and `colours` in its block.
+std::string DosProgramWith(const std::string& program, const std::string& text, const ColourSet& colours);
+
+// Runs the case on both machines and compares every screen, the exit code and the vectors;
+// returns the DOS run.
+DosResult Compare(const DosCase& c);
 
 // What differs between two frames, in words: empty when equal. The blink switch only where it
 // is known.
