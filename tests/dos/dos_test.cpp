@@ -175,6 +175,21 @@ TEST(Printer, NotReadyShowsTheMessage) {
   EXPECT_EQ(RowText(waits[0], 25).substr(0, 24), "   PRINTER NOT READY    ");
 }
 
+// A printer the BIOS reports ready: the page length refused and taken, the pause question, the
+// question between pages answered Yes and then No.
+TEST(Printer, TheDialogAndThePausesBetweenPages) {
+  DosCase c;
+  c.name = "printer-ready";
+  c.printerStatus = 0x90;
+  c.text = Lines("pPrinted\r", 100);
+  c.keys = std::vector<DosKey>{Char('P'), Char('7'), kEnter, DosKey{8, Backspace}} + Typed("60") +
+           std::vector<DosKey>{kEnter, Char('y'), Char('y'), Char('n'), kEsc};
+  const DosResult dos = Compare(c);
+  int pauses = 0;
+  for (const VideoFrame& f : dos.Of(1)) pauses += RowText(f, 25).rfind("Continue with next page", 0) == 0;
+  EXPECT_EQ(pauses, 2);
+}
+
 TEST(Endings, CtrlBreakEndsWith255AndGivesTheVectorsBack) {
   DosCase c;
   c.name = "break";

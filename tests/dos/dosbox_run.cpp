@@ -92,6 +92,7 @@ DosResult RunInDosBox(const DosCase& c) {
   }
   WriteFile(r.folder / "KEYS", keys);
   for (const auto& [name, bytes] : c.files) WriteFile(r.folder / name, bytes);
+  if (c.printerStatus >= 0) WriteFile(r.folder / "PRINTER", std::string(1, static_cast<char>(c.printerStatus)));
   WriteFile(r.folder / "dosbox.conf", Config(c, r.folder));
   // HOME in the folder: DOSBox writes its own settings there, and runs in parallel must not share them.
   const std::string command = "cd '" + r.folder.string() + "' && HOME='" + r.folder.string() +
@@ -112,7 +113,7 @@ ScriptedResult RunScriptedCase(const DosCase& c, const fs::path& folder) {
   ScriptedMachine m;
   m.videoMode = c.adapter == "hercules" ? 7 : 3;
   m.egaVga = c.adapter == "vgaonly" || c.adapter == "ega";
-  m.printerStatus = 0x00;  // DOSBox has no printer
+  m.printerStatus = c.printerStatus >= 0 ? static_cast<uint8_t>(c.printerStatus) : 0x00;  // DOSBox has no printer
   for (const DosKey& k : c.keys) {
     // Keys arrive only when the program reads one, as the harness types them.
     m.Pause(INT_MAX);

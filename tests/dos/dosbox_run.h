@@ -30,6 +30,7 @@ struct DosCase {
   std::vector<DosKey> keys;
   std::vector<std::pair<std::string, std::string>> files;  // in the folder before the run
   ColourSet colours = kDeliveredColours;  // the block's
+  int printerStatus = -1;  // the printer BIOS's status; -1: DOSBox's own (none ready)
   std::string programFile;  // when set, DOC.EXE as it is (text then only for the scripted side)
 };
 

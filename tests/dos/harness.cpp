@@ -4,6 +4,8 @@
 // the end, and writes to RESULT the exit code, the screens and every interrupt vector that the
 // program's run left changed.
 //
+// A file PRINTER holds a printer status byte, which the printer BIOS then reports (DOSBox has
+// no printer of its own, and its device LPT1 takes every byte).
 // KEYS: pairs of bytes, character and scan code; FFh FFh stands for Ctrl-Break, which the
 // harness delivers as the BIOS keyboard handler does: INT 1Bh, then the keystroke 0000h.
 // RESULT: "TSRS", exit code, 1 when the script ran out before the end, the number of vectors
@@ -18,7 +20,9 @@ using namespace textshow::dos;
 
 extern "C" {
 textshow::dos::Registers textshow_dos_registers;
-extern uint32_t harness_old16, harness_old15;
+extern uint32_t harness_old16, harness_old15, harness_old17;
+extern uint8_t harness_printer_status;
+void harness_hook17();
 extern uint16_t saved_ax;
 void harness_hook16();
 void harness_hook15();
@@ -130,6 +134,15 @@ extern "C" [[noreturn]] void harness_main() {
     Dos(0x3E00, handle);
   }
 
+  static const char printerName[] = "PRINTER";
+  bool printer = false;
+  r = Dos(0x3D00, 0, 0, Off(printerName));
+  if (!r.carry()) {
+    const uint16_t handle = r.ax;
+    printer = !Dos(0x3F00, handle, 1, Off(&harness_printer_status)).carry();
+    Dos(0x3E00, handle);
+  }
+
   // 64 KB for the harness, the rest free for the screens and the program.
   Registers resize;
   resize.ax = 0x4A00;
@@ -144,6 +157,9 @@ extern "C" [[noreturn]] void harness_main() {
   harness_old15 = static_cast<uint32_t>(GetVector(0x15).offset) | (static_cast<uint32_t>(GetVector(0x15).segment) << 16);
   SetVector(0x16, Vector{Off(reinterpret_cast<void*>(&harness_hook16)), cs});
   SetVector(0x15, Vector{Off(reinterpret_cast<void*>(&harness_hook15)), cs});
+  const Vector old17 = GetVector(0x17);
+  harness_old17 = static_cast<uint32_t>(old17.offset) | (static_cast<uint32_t>(old17.segment) << 16);
+  if (printer) SetVector(0x17, Vector{Off(reinterpret_cast<void*>(&harness_hook17)), cs});
 
   for (uint16_t i = 0; i < 1024; ++i) vectorsBefore[i] = PeekByte(0, i);
   harness_exec_block[0] = 0;  // the harness's environment
@@ -168,6 +184,7 @@ extern "C" [[noreturn]] void harness_main() {
   }
   SetVector(0x16, Vector{static_cast<uint16_t>(harness_old16), static_cast<uint16_t>(harness_old16 >> 16)});
   SetVector(0x15, Vector{static_cast<uint16_t>(harness_old15), static_cast<uint16_t>(harness_old15 >> 16)});
+  SetVector(0x17, old17);
 
   static const char resultName[] = "RESULT";
   r = Dos(0x3C00, 0, 0, Off(resultName));

@@ -20,9 +20,12 @@ _start:
         int     $0x21
 
         .section .text.hooks, "ax"
-        .globl harness_old16, harness_old15, saved_ax
+        .globl harness_old16, harness_old15, harness_old17, harness_printer_status, saved_ax
 harness_old16:  .long 0
 harness_old15:  .long 0
+harness_old17:  .long 0
+harness_printer_status: .byte 0
+        .byte 0
 saved_ss:       .word 0
 saved_sp:       .word 0
 saved_ax:       .word 0
@@ -73,6 +76,16 @@ harness_hook15:
 1:
         CALL_HARNESS harness_on_wait
         ljmpw   *%cs:harness_old15
+
+        // INT 17h function 2, the printer status: the one the harness was given.
+        .globl harness_hook17
+harness_hook17:
+        cmpb    $0x02, %ah
+        je      1f
+        ljmpw   *%cs:harness_old17
+1:
+        movb    %cs:harness_printer_status, %ah
+        iret
 
         // The BIOS keyboard without the hook: AX in, AX and ZF out (harness_bios_ax, _flags).
         .globl harness_bios16
