@@ -8,6 +8,7 @@ extern char textshow_dos_break_flag[];
 void textshow_dos_break_handler();
 void textshow_dos_ctrl_c_handler();
 void textshow_dos_critical_handler();
+void textshow_dos_divide_handler();
 }
 
 namespace textshow::dos {
@@ -25,6 +26,7 @@ Hook hooks[] = {
     {0x1B, &textshow_dos_break_handler, {}},
     {0x23, &textshow_dos_ctrl_c_handler, {}},
     {0x24, &textshow_dos_critical_handler, {}},
+    {0x00, &textshow_dos_divide_handler, {}},
 };
 bool hooked = false;
 

@@ -19,8 +19,9 @@ class PcKeyboard {
   bool enhanced_ = false;
 };
 
-// Interrupts 1Bh (Ctrl-Break), 23h (DOS's Ctrl-C exit) and 24h (DOS's critical error): taken at
-// start, given back on every way out. Give back is safe to call more than once.
+// Interrupts 1Bh (Ctrl-Break), 23h (DOS's Ctrl-C exit), 24h (DOS's critical error) and 0 (a
+// division that overflowed): taken at start, given back on every way out. Give back is safe to
+// call more than once.
 void HookVectors();
 void GiveBackVectors();
 

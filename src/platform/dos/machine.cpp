@@ -78,3 +78,6 @@ void EndProcess(uint8_t code) {
 void AbortProgram() { EndProcess(3); }
 
 }  // namespace textshow::dos
+
+// From the handler of INT 0 (start.S).
+extern "C" [[noreturn]] void textshow_dos_divide_error() { textshow::dos::AbortProgram(); }

@@ -92,6 +92,16 @@ textshow_dos_break_handler:
 textshow_dos_ctrl_c_handler:
         iret
 
+        // INT 0, a division that overflowed: DOS's own handler would end the program without
+        // giving the vectors back. The program's code runs with SS at its data, BIOS calls
+        // included, so that is where DS goes.
+        .globl textshow_dos_divide_handler
+textshow_dos_divide_handler:
+        movw    %ss, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        calll   textshow_dos_divide_error
+
         // INT 24h, DOS's critical error: the call fails, and the program reports it on row 25
         // instead of DOS asking "Abort, Retry, Fail" over the screen.
         .globl textshow_dos_critical_handler
