@@ -66,6 +66,13 @@ namespace {
 
 std::string Lines(std::string_view header, int count) { return NumberedLines(header, count); }
 
+// Row 25 during the run's one wait: a message's two seconds.
+std::string RowAtTheOnlyWait(const DosResult& dos) {
+  const std::vector<VideoFrame> waits = dos.Of(2);
+  EXPECT_EQ(waits.size(), 1u);
+  return waits.empty() ? std::string() : RowText(waits[0], 25);
+}
+
 TEST(Navigation, EveryKeyFromStartToEsc) {
   DosCase c;
   c.name = "navigation";
@@ -107,11 +114,8 @@ TEST(Links, AnEntryAndABadTarget) {
   for (int n = 3; n <= 60; ++n) text += "Line " + std::to_string(n) + "\r";
   c.text = text;
   c.keys = {Char('1'), Ext(Home), Char('2'), Char('3'), kEsc};
-  const DosResult dos = Compare(c);
   // The bad target's message stood on row 25 during its wait.
-  const std::vector<VideoFrame> waits = dos.Of(2);
-  ASSERT_EQ(waits.size(), 1u);
-  EXPECT_EQ(RowText(waits[0], 25).substr(0, 20), "Invalid line number ");
+  EXPECT_EQ(RowAtTheOnlyWait(Compare(c)).substr(0, 20), "Invalid line number ");
 }
 
 TEST(Search, FindRepeatAndTheEditorsKeys) {
@@ -169,10 +173,7 @@ TEST(Printer, NotReadyShowsTheMessage) {
   c.name = "printer";
   c.text = "pPrinter only\rText\r";
   c.keys = {Char('P'), kEsc};
-  const DosResult dos = Compare(c);
-  const std::vector<VideoFrame> waits = dos.Of(2);
-  ASSERT_EQ(waits.size(), 1u);
-  EXPECT_EQ(RowText(waits[0], 25).substr(0, 24), "   PRINTER NOT READY    ");
+  EXPECT_EQ(RowAtTheOnlyWait(Compare(c)).substr(0, 24), "   PRINTER NOT READY    ");
 }
 
 // A printer the BIOS reports ready: the page length refused and taken, the pause question, the
