@@ -56,7 +56,16 @@ DosResult Compare(const DosCase& c) {
   }
   EXPECT_EQ(ends.size(), 1u);
   if (!ends.empty()) {
-    EXPECT_EQ(FrameDifference(ends[0], scripted.run.screen, blinkKnown), "") << "at the end";
+    VideoFrame expected = scripted.run.screen;
+    if (scripted.run.afterBreak) {
+      // After a break the PC's console is given back, the screen as it stands: the cursor in
+      // its shape from the start, bit 7 blinking again.
+      expected.blinkEnabled = true;
+      expected.cursorStartLine = ends[0].cursorStartLine;
+      expected.cursorEndLine = ends[0].cursorEndLine;
+      EXPECT_TRUE(ends[0].CursorVisible());
+    }
+    EXPECT_EQ(FrameDifference(ends[0], expected, blinkKnown), "") << "at the end";
   }
   std::cout << c.name << ": DOSBox ran " << dos.seconds << " s\n";
   return dos;
@@ -191,7 +200,7 @@ TEST(Printer, TheDialogAndThePausesBetweenPages) {
   EXPECT_EQ(pauses, 2);
 }
 
-TEST(Endings, CtrlBreakEndsWith255AndGivesTheVectorsBack) {
+TEST(Endings, CtrlBreakEndsWith255AndGivesTheVectorsAndTheCursorBack) {
   DosCase c;
   c.name = "break";
   c.text = Lines("fBreak\r", 50);
@@ -199,7 +208,12 @@ TEST(Endings, CtrlBreakEndsWith255AndGivesTheVectorsBack) {
   const DosResult dos = Compare(c);
   EXPECT_EQ(dos.code, 255);
   ASSERT_FALSE(dos.screens.empty());
-  EXPECT_EQ(dos.screens.back().frame.Char(1, 24), 'C');
+  const VideoFrame& end = dos.screens.back().frame;
+  EXPECT_EQ(end.Char(1, 24), 'C');
+  // The shape DOSBox's VGA BIOS starts with, not the viewer's hidden one.
+  EXPECT_EQ(end.cursorStartLine, 6);
+  EXPECT_EQ(end.cursorEndLine, 7);
+  EXPECT_TRUE(end.blinkEnabled);
 }
 
 TEST(Endings, ARejectedColourPrintsTheValidOnesAndEndsWith0) {

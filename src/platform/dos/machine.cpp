@@ -56,13 +56,14 @@ void PcMachine::Bell() {
   Interrupt<0x10>(r);
 }
 
-void PcMachine::Exit(int code, bool /*afterBreak*/) {
+void PcMachine::Exit(int code, bool afterBreak) {
   // The open output first: a file is closed, the replaced one left as it was.
   if (cleanup_ != nullptr) {
     void (*cleanup)(void*) = cleanup_;
     cleanup_ = nullptr;
     cleanup(cleanupContext_);
   }
+  if (afterBreak) screen_.GiveBack();
   EndProcess(static_cast<uint8_t>(code));
 }
 

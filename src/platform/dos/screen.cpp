@@ -51,6 +51,19 @@ void PcScreen::Start() {
   r.ax = 0x0800;  // the character and attribute under the cursor, page 0
   Interrupt<0x10>(r);
   startAttribute_ = r.ah();
+  r = Registers{};
+  r.ax = 0x0300;  // the cursor's position and shape, page 0
+  Interrupt<0x10>(r);
+  startCursorShape_ = r.cx;
+}
+
+void PcScreen::GiveBack() {
+  if (!modeSet_) return;
+  if (!blink_) SetBlink(true);
+  Registers r;
+  r.ax = 0x0100;
+  r.cx = startCursorShape_;
+  Interrupt<0x10>(r);
 }
 
 // Text mode 3 on a colour adapter. A monochrome adapter has no mode 3 (its BIOS keeps mode 7,

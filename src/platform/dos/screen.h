@@ -24,6 +24,10 @@ class PcScreen {
   // The first call sets the text mode; then only the cells that differ are stored.
   void Present(const VideoFrame& frame);
 
+  // For an end without the viewer's own (Ctrl-Break): the screen stays as it is, but the cursor
+  // is shown in the shape it had at start and bit 7 blinks again, so that DOS's prompt is usable.
+  void GiveBack();
+
  private:
   bool monochrome() const { return startMode_ == 7; }
   void SetMode();
@@ -34,6 +38,7 @@ class PcScreen {
   uint8_t startMode_ = 3;
   bool egaVga_ = true;
   uint8_t startAttribute_ = 0x07;
+  uint16_t startCursorShape_ = 0x0607;
 
   bool modeSet_ = false;
   bool blink_ = true;
