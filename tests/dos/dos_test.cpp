@@ -177,6 +177,22 @@ TEST(Files, AnExistingFileIsKeptOnNoAndReplacedOnYes) {
   EXPECT_EQ(files, 7);
 }
 
+// The device CON as the file: DOS writes the text over the screen, and the screen is whole
+// again when the job has ended. (A name DOS alone knows, so only the DOS side runs.)
+TEST(Files, TheConsoleAsTheFileLeavesTheScreenWhole) {
+  DosCase c;
+  c.name = "console";
+  c.text = SavedDocument();
+  c.keys = std::vector<DosKey>{Char('P'), Char('F')} + Typed("CON") + std::vector<DosKey>{kEnter, Char('y'), kEsc};
+  const DosResult dos = RunInDosBox(c);
+  ASSERT_TRUE(dos.ran) << dos.failure;
+  const std::vector<VideoFrame> reads = dos.Of(1);
+  ASSERT_EQ(reads.size(), c.keys.size());
+  EXPECT_EQ(RowText(reads[reads.size() - 2], 25).substr(0, 31), "File already exists.  Overwrite");
+  EXPECT_EQ(FrameDifference(reads.back(), reads.front()), "");
+  EXPECT_EQ(dos.code, 0);
+}
+
 TEST(Printer, NotReadyShowsTheMessage) {
   DosCase c;
   c.name = "printer";

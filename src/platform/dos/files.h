@@ -21,6 +21,7 @@ class DosFile {
   // The device "LPT1", in raw mode: every byte reaches the printer as it is.
   bool OpenPrinter();
   bool IsOpen() const { return open_; }
+  bool IsDevice() const { return open_ && device_; }
   bool Write(const uint8_t* bytes, size_t count, size_t& written);
   // True when every write, the commit and the close went well, and a replacement is in place.
   bool Close(bool complete);

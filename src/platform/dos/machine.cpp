@@ -49,6 +49,12 @@ void PcMachine::Wait(uint16_t milliseconds) {
   }
 }
 
+bool PcMachine::FileClose(bool complete) {
+  // A device may have been the console itself, which DOS writes through the BIOS.
+  if (file_.IsDevice()) screen_.Forget();
+  return file_.Close(complete);
+}
+
 // The video BIOS's teletype bell sounds the speaker and draws nothing.
 void PcMachine::Bell() {
   Registers r;

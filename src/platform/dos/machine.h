@@ -42,7 +42,7 @@ class PcMachine final : public Machine {
   bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) override {
     return file_.Write(bytes, count, written);
   }
-  bool FileClose(bool complete) override { return file_.Close(complete); }
+  bool FileClose(bool complete) override;
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     cleanup_ = cleanup;

@@ -57,6 +57,12 @@ void PcScreen::Start() {
   startCursorShape_ = r.cx;
 }
 
+void PcScreen::Forget() {
+  forgotten_ = true;
+  cursorColumn_ = cursorRow_ = 0;
+  cursorStart_ = cursorEnd_ = 0xFF;
+}
+
 void PcScreen::GiveBack() {
   if (!modeSet_) return;
   if (!blink_) SetBlink(true);
@@ -157,10 +163,11 @@ void PcScreen::Present(const VideoFrame& frame) {
   if (frame.blinkEnabled != blink_) SetBlink(frame.blinkEnabled);
   for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
     const uint16_t cell = Cell(frame, i);
-    if (cell == shown_[i]) continue;
+    if (cell == shown_[i] && !forgotten_) continue;
     Store(static_cast<uint16_t>(i * 2), cell);
     shown_[i] = cell;
   }
+  forgotten_ = false;
   if (frame.cursorStartLine != cursorStart_ || frame.cursorEndLine != cursorEnd_) {
     Registers r;
     r.ax = 0x0100;

@@ -24,6 +24,10 @@ class PcScreen {
   // The first call sets the text mode; then only the cells that differ are stored.
   void Present(const VideoFrame& frame);
 
+  // Someone else wrote to the screen (DOS's device CON as the output file): the next Present
+  // stores every cell and sets the cursor again.
+  void Forget();
+
   // For an end without the viewer's own (Ctrl-Break): the screen stays as it is, but the cursor
   // is shown in the shape it had at start and bit 7 blinks again, so that DOS's prompt is usable.
   void GiveBack();
@@ -41,6 +45,7 @@ class PcScreen {
   uint16_t startCursorShape_ = 0x0607;
 
   bool modeSet_ = false;
+  bool forgotten_ = false;
   bool blink_ = true;
   uint8_t cursorColumn_ = 0, cursorRow_ = 0;
   uint8_t cursorStart_ = 0, cursorEnd_ = 0;
