@@ -67,7 +67,14 @@ DosResult Compare(const DosCase& c) {
     }
     EXPECT_EQ(FrameDifference(ends[0], expected, blinkKnown), "") << "at the end";
   }
-  std::cout << c.name << ": DOSBox ran " << dos.seconds << " s\n";
+  // The program's own stack (found at its key reads) stays well inside the room the data leave
+  // it (16 KB at least).
+  if (!reads.empty()) {
+    EXPECT_GT(dos.stackUsed, 0);
+  }
+  EXPECT_LT(dos.stackUsed, 8 * 1024);
+  std::cout << c.name << ": DOSBox ran " << dos.seconds << " s; the program's stack went " << dos.stackUsed
+            << " bytes deep\n";
   return dos;
 }
 

@@ -29,19 +29,21 @@ std::string Config(const DosCase& c, const fs::path& folder) {
 }
 
 void ParseResult(const std::string& bytes, DosResult& r) {
-  if (bytes.size() < 8 || bytes.compare(0, 4, "TSRS") != 0) {
+  constexpr size_t kHead = 10;
+  if (bytes.size() < kHead || bytes.compare(0, 4, "TSRS") != 0) {
     r.failure = "the harness wrote no result";
     return;
   }
   r.code = static_cast<uint8_t>(bytes[4]);
   r.exhausted = bytes[5] != 0;
   const size_t vectors = static_cast<uint8_t>(bytes[6]), screens = static_cast<uint8_t>(bytes[7]);
-  if (bytes.size() != 8 + vectors + screens * kScreenRecordBytes) {
+  r.stackUsed = static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
+  if (bytes.size() != kHead + vectors + screens * kScreenRecordBytes) {
     r.failure = "the harness's result has the wrong size";
     return;
   }
-  for (size_t i = 0; i < vectors; ++i) r.changedVectors.push_back(static_cast<uint8_t>(bytes[8 + i]));
-  size_t at = 8 + vectors;
+  for (size_t i = 0; i < vectors; ++i) r.changedVectors.push_back(static_cast<uint8_t>(bytes[kHead + i]));
+  size_t at = kHead + vectors;
   for (size_t i = 0; i < screens; ++i, at += kScreenRecordBytes) {
     DosScreen s;
     s.kind = static_cast<uint8_t>(bytes[at]);

@@ -46,6 +46,7 @@ struct DosResult {
   int code = -1;
   bool exhausted = false;  // the program read past the script's keys
   std::vector<int> changedVectors;
+  int stackUsed = 0;  // bytes, as deep as the program's stack went
   std::vector<DosScreen> screens;
   std::filesystem::path folder;
   double seconds = 0;

@@ -9,7 +9,9 @@
 // KEYS: pairs of bytes, character and scan code; FFh FFh stands for Ctrl-Break, which the
 // harness delivers as the BIOS keyboard handler does: INT 1Bh, then the keystroke 0000h.
 // RESULT: "TSRS", exit code, 1 when the script ran out before the end, the number of vectors
-// changed and of screens (a byte each), the changed vectors' numbers, then each screen: kind
+// changed and of screens (a byte each), the bytes of stack the program used (a word: its free
+// stack starts filled with A5h, read back below the top of its stack segment), the changed
+// vectors' numbers, then each screen: kind
 // (1 key read, 2 wait, 3 end), video mode, cursor column and row (1-based), cursor start and
 // end line, the blink bit, and the 4000 bytes of video memory.
 #include <cstdint>
@@ -23,7 +25,7 @@ textshow::dos::Registers textshow_dos_registers;
 extern uint32_t harness_old16, harness_old15, harness_old17;
 extern uint8_t harness_printer_status;
 void harness_hook17();
-extern uint16_t saved_ax;
+extern uint16_t saved_ax, saved_ss;
 void harness_hook16();
 void harness_hook15();
 void harness_bios16();
@@ -44,6 +46,7 @@ constexpr uint16_t kBiosData = 0x40;
 uint8_t keys[kMaxKeys * 2];
 int keyCount = 0, nextKey = 0;
 bool exhausted = false;
+uint16_t programStack = 0;  // the program's stack segment, seen at its first key read
 uint16_t screenSegment = 0;  // the screens, one after another, 4008 bytes each
 int screens = 0;
 uint8_t vectorsBefore[1024];
@@ -98,6 +101,7 @@ void RecordScreen(uint8_t kind) {
 }  // namespace
 
 extern "C" void harness_on_read() {
+  if (programStack == 0) programStack = saved_ss;
   const bool enhanced = (saved_ax >> 8) == 0x10;
   harness_bios_ax = enhanced ? 0x1100 : 0x0100;
   Bios16(harness_bios_ax);
@@ -186,12 +190,20 @@ extern "C" [[noreturn]] void harness_main() {
   SetVector(0x15, Vector{static_cast<uint16_t>(harness_old15), static_cast<uint16_t>(harness_old15 >> 16)});
   SetVector(0x17, old17);
 
+  // The stack's depth: down from its top to the first 32 bytes still as the program filled them.
+  uint16_t stackUsed = 0;
+  if (programStack != 0) {
+    uint16_t low = 0xFFF0;
+    for (int run = 0; low > 0x100 && run < 32; --low) run = PeekByte(programStack, static_cast<uint16_t>(low - 1)) == 0xA5 ? run + 1 : 0;
+    stackUsed = static_cast<uint16_t>(0xFFFC - (low + 32));
+  }
+
   static const char resultName[] = "RESULT";
   r = Dos(0x3C00, 0, 0, Off(resultName));
   if (r.carry()) Dos(0x4C03);
   const uint16_t out = r.ax;
-  uint8_t head[8] = {'T', 'S', 'R', 'S', code, static_cast<uint8_t>(exhausted), static_cast<uint8_t>(changedCount),
-                     static_cast<uint8_t>(screens)};
+  uint8_t head[10] = {'T', 'S', 'R', 'S', code, static_cast<uint8_t>(exhausted), static_cast<uint8_t>(changedCount),
+                      static_cast<uint8_t>(screens), static_cast<uint8_t>(stackUsed), static_cast<uint8_t>(stackUsed >> 8)};
   Dos(0x4000, out, sizeof head, Off(head));
   Dos(0x4000, out, static_cast<uint16_t>(changedCount), Off(changed));
   // Each screen through a buffer of the harness's own segment.

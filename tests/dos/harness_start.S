@@ -20,7 +20,7 @@ _start:
         int     $0x21
 
         .section .text.hooks, "ax"
-        .globl harness_old16, harness_old15, harness_old17, harness_printer_status, saved_ax
+        .globl harness_old16, harness_old15, harness_old17, harness_printer_status, saved_ax, saved_ss
 harness_old16:  .long 0
 harness_old15:  .long 0
 harness_old17:  .long 0

@@ -45,6 +45,13 @@ _start:
         xorb    %al, %al
         rep stosb
         movw    %bx, textshow_dos_psp
+        // The free stack filled with a pattern, so that how deep it went can be read afterwards.
+        movw    $__bss_end, %di
+        movw    %sp, %cx
+        subw    $16, %cx
+        subw    %di, %cx
+        movb    $0xA5, %al
+        rep stosb
 
         // The constructors of static objects.
         movw    $__init_array_start, %si
