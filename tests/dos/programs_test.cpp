@@ -90,20 +90,34 @@ TEST(Programs, TheToolLearnsEachProgramsCapacity) {
   EXPECT_NE(small.err.find("10000"), std::string::npos) << small.err;
 }
 
-TEST(Programs, TheToolRefusesADosProgramCutOff) {
+TEST(Programs, TheToolRefusesADosProgramCutOffOrDamaged) {
   const fs::path dir = fs::path(TEXTSHOW_DOS_RUNS) / "cut";
   fs::create_directories(dir);
   const std::string whole = ReadFile(Program("TEXTSHOW"));
   WriteFile(dir / "doc.txt", "Text\n");
   const size_t block = whole.find("\x05ZZZZZ");
   ASSERT_NE(block, std::string::npos);
-  // Cut after the block, and inside it.
-  for (const size_t length : {whole.size() - 16, block + 100}) {
-    WriteFile(dir / "CUT.EXE", whole.substr(0, length));
+  const auto patched = [&](size_t at, std::string bytes) { return std::string(whole).replace(at, bytes.size(), bytes); };
+  const struct {
+    const char* what;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"cut after the block", whole.substr(0, whole.size() - 16), "cut off"},
+      {"cut inside the block", whole.substr(0, block + 100), "cut off"},
+      {"no pages", patched(4, std::string(2, '\0')), "damaged"},
+      {"a header longer than the file", patched(8, "\xFF\x7F"), "damaged"},
+      // A pointer to a Windows header far past the end: still read as a DOS program.
+      {"a Windows header pointer past the end", patched(0x18, "\x40").replace(0x3C, 4, "\xFE\xFF\xFF\xFF").substr(0, 30000),
+       "cut off"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "CUT.EXE", c.file);
+    fs::remove(dir / "OUT.EXE");
     const auto r = RunPack({"--program", "CUT.EXE", "doc.txt", "OUT.EXE"}, dir.string());
-    EXPECT_EQ(r.status, 1) << length;
-    EXPECT_NE(r.err.find("cut off"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir / "OUT.EXE")) << length;
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "OUT.EXE")) << c.what;
   }
 }
 

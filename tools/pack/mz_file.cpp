@@ -18,7 +18,7 @@ uint32_t Le(std::string_view bytes, size_t at, size_t width) {
 // A Windows program starts with an MZ header too; its own header is named at 3Ch.
 bool IsWindowsProgram(std::string_view file) {
   if (file.size() < kNewHeaderPointer + 4 || Le(file, 0x18, 2) < 0x40) return false;
-  const uint32_t at = Le(file, kNewHeaderPointer, 4);
+  const size_t at = Le(file, kNewHeaderPointer, 4);
   return at + 4 <= file.size() && file.substr(at, 4) == std::string_view("PE\0\0", 4);
 }
 
