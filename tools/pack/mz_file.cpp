@@ -1,0 +1,52 @@
+#include "pack/mz_file.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace textshow::pack {
+namespace {
+
+constexpr size_t kFixedHeaderBytes = 28;  // up to the overlay number
+constexpr size_t kNewHeaderPointer = 0x3C;  // Windows programs: where their own header stands
+
+uint32_t Le(std::string_view bytes, size_t at, size_t width) {
+  uint32_t value = 0;
+  for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// A Windows program starts with an MZ header too; its own header is named at 3Ch.
+bool IsWindowsProgram(std::string_view file) {
+  if (file.size() < kNewHeaderPointer + 4 || Le(file, 0x18, 2) < 0x40) return false;
+  const size_t at = Le(file, kNewHeaderPointer, 4);
+  return at + 4 <= file.size() && file.substr(at, 4) == std::string_view("PE\0\0", 4);
+}
+
+}  // namespace
+
+bool IsDosProgram(std::string_view file) {
+  return file.size() >= 2 && file.substr(0, 2) == "MZ" && !IsWindowsProgram(file);
+}
+
+std::string MzProblem(std::string_view file) {
+  if (!IsDosProgram(file)) return {};
+  if (file.size() < kFixedHeaderBytes) return "the DOS program is cut off inside its header";
+  const uint32_t lastPage = Le(file, 2, 2), pages = Le(file, 4, 2);
+  const uint32_t relocations = Le(file, 6, 2), headerParagraphs = Le(file, 8, 2);
+  const uint32_t relocationTable = Le(file, 0x18, 2);
+  if (pages == 0 || lastPage >= 512) return "the DOS program's header is damaged (its size fields)";
+  // The load image ends where the header says, within the last 512-byte page.
+  const uint32_t declared = (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
+  const uint32_t header = headerParagraphs * 16;
+  if (header < kFixedHeaderBytes || header > declared) return "the DOS program's header is damaged (its length)";
+  if (relocations > 0 && relocationTable + relocations * 4 > header) {
+    return "the DOS program's header is damaged (its relocation table)";
+  }
+  if (declared > file.size()) {
+    return "the DOS program is cut off: its header declares " + std::to_string(declared) + " bytes, the file has " +
+           std::to_string(file.size());
+  }
+  return {};
+}
+
+}  // namespace textshow::pack
