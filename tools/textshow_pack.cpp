@@ -16,10 +16,13 @@
 #include "document/text_format.h"
 #include "pack/document.h"
 #include "pack/files.h"
+#include "pack/contrast.h"
 #include "pack/hex.h"
 #include "pack/program_file.h"
 #include "pack/raw_form.h"
 #include "pack/source_form.h"
+#include "pack/typography.h"
+#include "pack/wrap.h"
 
 #ifndef TEXTSHOW_VERSION
 #define TEXTSHOW_VERSION "unknown"
@@ -184,7 +187,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 void Tell(const std::string& document, const Diagnostics& diagnostics) {
   const std::vector<Diagnostic> shown = diagnostics.Shown();
   for (const Diagnostic& d : shown) {
-    std::string place = document + ":" + std::to_string(d.line) + ":";
+    // Line 0 is no line of the file: the document as a whole, or the title given with --title.
+    std::string place = document + ":" + (d.line > 0 ? std::to_string(d.line) + ":" : d.column > 0 ? " --title:" : "");
     if (d.column > 0) place += std::to_string(d.column) + ":";
     const char* severity = d.severity == Severity::Warning ? "warning: " : d.severity == Severity::Note ? "note: " : "";
     std::fprintf(stderr, "%s %s%s\n", place.c_str(), severity, d.message.c_str());
@@ -254,9 +258,38 @@ struct PackOptions {
   std::string programName = "textshow";
   std::optional<bool> source;
   std::optional<ColourSet> colours;
-  bool asCp437 = false;
+  Encoding encoding = Encoding::Unnamed;
   bool keepTabs = false;
+  bool strict = false;
+  bool wrap = false;
+  std::optional<std::string> title;
+  std::optional<char> allow;  // the header flag
 };
+
+// The header line of --title and --allow, in place of a source's own: what it does not give
+// comes from that.
+void GiveHeader(Document& doc, const PackOptions& options, Typography& typography, Diagnostics& diagnostics) {
+  const bool had = doc.hasHeader;
+  const char flag = options.allow ? *options.allow : had ? doc.lines[0].bytes[0] : static_cast<char>(kFlagNoOutput);
+  TextLine header;
+  if (options.title) {
+    header = HeaderLine(flag, *options.title, typography, diagnostics);
+  } else if (had) {
+    header = doc.lines[0];
+    header.bytes[0] = flag;
+  } else {
+    header.bytes.assign(1, flag);
+    header.columns.assign(1, 0);
+  }
+  if (had) {
+    diagnostics.Add({doc.lines[0].fileLine, 0, Severity::Note,
+                     std::string(options.title ? "--title" : "--allow") + " replaces what this line gives"});
+    doc.lines[0] = std::move(header);
+  } else {
+    doc.lines.insert(doc.lines.begin(), std::move(header));
+    doc.hasHeader = true;
+  }
+}
 
 int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
   if (operands.size() != 2) return Usage("give DOCUMENT and OUTPUT");
@@ -286,11 +319,29 @@ int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
   if (!LoadProgram(programPath, program, status)) return status;
 
   const bool sourceForm = options.source.value_or(!fromInput && EndsWith(documentPath, ".tsrc"));
+  if (sourceForm && options.encoding != Encoding::Unnamed && options.encoding != Encoding::Utf8)
+    return Usage("the source form is UTF-8; --encoding and --cp437 are for the raw form");
+  const bool headerGiven = options.title || options.allow;
   Diagnostics diagnostics;
-  Document doc =
-      sourceForm ? ReadSource(documentBytes, diagnostics) : ReadRaw(documentBytes, options.asCp437, diagnostics);
+  Typography typography(options.strict);
+  Document doc = sourceForm ? ReadSource(documentBytes, SourceOptions{headerGiven}, typography, diagnostics)
+                            : ReadRaw(documentBytes, RawOptions{options.encoding, headerGiven}, typography, diagnostics);
+  if (doc.unread) {
+    Tell(documentName, diagnostics);
+    return 1;
+  }
+  if (headerGiven) GiveHeader(doc, options, typography, diagnostics);
+  typography.Tell(diagnostics);
+  if (!doc.hasHeader)
+    diagnostics.Add({0, 0, Severity::Note,
+                     std::string("the document has no header line, so its reader can neither print nor save it; "
+                                 "--allow printer or --allow both (and --title) give it one") +
+                         (sourceForm ? ", as does a #!textshow line" : "")});
   if (!options.keepTabs) ExpandTabs(doc);
-  CheckDocument(doc, program.block.capacity, programPath, sourceForm, diagnostics);
+  if (options.wrap) WrapLines(doc, diagnostics);
+  CheckDocument(doc, program.block.capacity, programPath, true, diagnostics);
+  if (options.colours) CheckContrast(*options.colours, 0, diagnostics);
+  else if (doc.colours) CheckContrast(*doc.colours, doc.coloursLine, diagnostics);
   Tell(documentName, diagnostics);
   if (diagnostics.HasErrors()) return 1;
 
@@ -350,7 +401,32 @@ int Main(int argc, char** argv) {
     } else if (arg == "--raw") {
       options.source = false;
     } else if (arg == "--cp437") {
-      options.asCp437 = true;
+      options.encoding = Encoding::Cp437;
+    } else if (arg == "--encoding") {
+      const std::pair<std::string_view, Encoding> names[] = {
+          {"utf-8", Encoding::Utf8}, {"cp1252", Encoding::Cp1252}, {"cp437", Encoding::Cp437}};
+      const auto named = [&] {
+        for (const auto& [name, encoding] : names)
+          if (v == name) return (options.encoding = encoding), true;
+        return false;
+      };
+      if (!value(v) || !named()) return Usage(arg + " takes utf-8, cp1252 or cp437");
+    } else if (arg == "--strict") {
+      options.strict = true;
+    } else if (arg == "--wrap") {
+      options.wrap = true;
+    } else if (arg == "--title") {
+      options.title.emplace();
+      if (!value(*options.title)) return Usage(arg + " needs a TEXT");
+    } else if (arg == "--allow") {
+      const std::pair<std::string_view, char> flags[] = {
+          {"none", kFlagNoOutput}, {"printer", kFlagPrinter}, {"both", kFlagFile}};
+      const auto named = [&] {
+        for (const auto& [name, flag] : flags)
+          if (v == name) return (options.allow = flag), true;
+        return false;
+      };
+      if (!value(v) || !named()) return Usage(arg + " takes none, printer or both");
     } else if (arg == "--keep-tabs") {
       options.keepTabs = true;
     } else if (arg == "-p" || arg == "--program") {
