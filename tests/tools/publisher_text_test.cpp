@@ -148,11 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(80, 'y') + "\r\x06" + std::string(5, 'y') + " tail\x05\rEnd\r",
                  "doc.tsrc:2: note: 1 line wider than 80 columns folded (the first here) into 4 lines that fit; links "
                  "lead to the same text as before\n"},
-        TextCase{"wrap in the raw form: a word over 80 columns cut, a raw link renumbered", "doc.txt",
-                 "\x0F" "3 to the end\n" + std::string(100, 'w') + "\nend\n", {"--wrap", "--allow", "none"}, 0,
-                 "#\r\x0F" "4 to the end\r" + std::string(80, 'w') + "\r" + std::string(20, 'w') + "\rend\r",
-                 "doc.txt:2: note: 1 line wider than 80 columns folded (the first here) into 2 lines that fit; links "
-                 "lead to the same text as before\n"},
+        TextCase{"wrap in the raw form: a word over 80 columns cut, a fold at the blanks in column 81, a raw link "
+                 "renumbered", "doc.txt",
+                 "\x0F" "4 to the end\n" + std::string(100, 'w') + "\n" + std::string(80, 'v') + "  next\nend\n",
+                 {"--wrap", "--allow", "none"}, 0,
+                 "#\r\x0F" "6 to the end\r" + std::string(80, 'w') + "\r" + std::string(20, 'w') + "\r" +
+                     std::string(80, 'v') + "\rnext\rend\r",
+                 "doc.txt:2: note: 2 lines wider than 80 columns folded (the first here) into 4 lines that fit; "
+                 "links lead to the same text as before\n"},
         TextCase{"without wrap the refusal names the column and suggests it", "doc.txt",
                  "\t" + std::string(80, 'z') + "\n", {"--title", "T"}, 1, "",
                  "doc.txt:1:74: the line is 88 columns wide; the screen shows 80 (each tab widened to the next tab "
@@ -182,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "allowed), no title; to begin the text with this line, give the header line with --title and "
                  "--allow, put an empty line before it or use the source form\n"},
         TextCase{"a source's colours at their line: just below 3:1, not rounded up", "doc.tsrc",
-                 "#!textshow # T\n#!colours 07 0E 3B\nx\n", {}, 0, "#T\rx\r",
+                 "#!textshow # T\n#!colours 07 4D 3B\nx\n", {}, 0, "#T\rx\r",
+                 "doc.tsrc:2: warning: the highlight colour 4D (light magenta on red) has a contrast of 2.9:1 on the "
+                 "VGA palette, below 3:1: hard to read\n"
                  "doc.tsrc:2: warning: the status colour 3B (light cyan on cyan) has a contrast of 2.3:1 on the VGA "
                  "palette, below 3:1: hard to read\n"},
         TextCase{"raw links to line 0 and past the last line", "doc.txt",
