@@ -288,14 +288,15 @@ struct PackOptions {
   std::optional<char> allow;  // the header flag
 };
 
-// The header line of --title and --allow, in place of a source's own: what it does not give
-// comes from that.
-void GiveHeader(Document& doc, const PackOptions& options, Typography& typography, Diagnostics& diagnostics) {
+// The header line of --title (read into title) and --allow, in place of a source's own: what
+// they do not give comes from that.
+void GiveHeader(Document& doc, const PackOptions& options, std::optional<TextLine> title, Diagnostics& diagnostics) {
   const bool had = doc.hasHeader;
   const char flag = options.allow ? *options.allow : had ? doc.lines[0].bytes[0] : static_cast<char>(kFlagNoOutput);
   TextLine header;
-  if (options.title) {
-    header = HeaderLine(flag, *options.title, typography, diagnostics);
+  if (title) {
+    header = std::move(*title);
+    header.bytes[0] = flag;
   } else if (had) {
     header = doc.lines[0];
     header.bytes[0] = flag;
@@ -346,13 +347,16 @@ int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
   const bool headerGiven = options.title || options.allow;
   Diagnostics diagnostics;
   Typography typography(options.strict);
+  // The title stands before the text: its characters are told first.
+  std::optional<TextLine> title;
+  if (options.title) title = HeaderLine(kFlagNoOutput, *options.title, typography, diagnostics);
   Document doc = sourceForm ? ReadSource(documentBytes, SourceOptions{headerGiven}, typography, diagnostics)
                             : ReadRaw(documentBytes, RawOptions{options.encoding, headerGiven}, typography, diagnostics);
   if (doc.unread) {
     Tell(documentName, diagnostics);
     return 1;
   }
-  if (headerGiven) GiveHeader(doc, options, typography, diagnostics);
+  if (headerGiven) GiveHeader(doc, options, std::move(title), diagnostics);
   typography.Tell(diagnostics);
   if (!doc.hasHeader)
     diagnostics.Add({0, 0, Severity::Note,
