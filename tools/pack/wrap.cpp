@@ -1,6 +1,7 @@
 #include "pack/wrap.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "document/text_format.h"
@@ -9,11 +10,6 @@ namespace textshow::pack {
 namespace {
 
 bool Blank(uint8_t b) { return b == ' ' || b == kTab; }
-
-int Width(std::string_view bytes) {
-  int over = 0;
-  return LineWidth(bytes, over);
-}
 
 // The styles switched on so far, and whether the screen shows the highlight (the last code
 // was an on code).
@@ -52,14 +48,15 @@ struct Fold {
   size_t rest;  // and the next begins here
 };
 
-// Where a line wider than the screen is folded.
-Fold FindFold(const std::string& bytes) {
+// Where the part of a line from `from` on is folded; nothing when it fits the screen. Only the
+// columns up to the fold are walked, so that a long line is folded in one pass.
+std::optional<Fold> FindFold(const std::string& bytes, size_t from) {
   const auto at = [&](uint32_t i) { return static_cast<uint8_t>(bytes[i]); };
   const uint32_t size = static_cast<uint32_t>(bytes.size());
   int width = 0;
   size_t over = size, lastBlank = size;
   bool text = false;
-  for (uint32_t i = 0; i < size;) {
+  for (uint32_t i = static_cast<uint32_t>(from); i < size;) {
     const uint8_t b = at(i);
     if (b == LinkMark) {
       i = ReadLink(at, i + 1, size, CodesAfterMark::EndTheLink).end;
@@ -75,27 +72,41 @@ Fold FindFold(const std::string& bytes) {
     width += w;
     ++i;
   }
+  if (over == size) return {};
   if (lastBlank < size) {
     size_t start = lastBlank, end = lastBlank + 1;
-    while (start > 0 && Blank(at(static_cast<uint32_t>(start - 1)))) --start;
+    while (start > from && Blank(at(static_cast<uint32_t>(start - 1)))) --start;
     while (end < size && Blank(at(static_cast<uint32_t>(end)))) ++end;
-    return {start, end};
+    return Fold{start, end};
   }
   // A word wider than the screen. Digits behind a link mark and a code are the link's for the
   // search and the printer: they go to the next line with their mark.
   size_t cut = over;
   size_t back = cut;
-  while (back > 0 && AttrCodes(at(static_cast<uint32_t>(back - 1)))) --back;
-  if (back > 0 && back < cut && at(static_cast<uint32_t>(back - 1)) == LinkMark && back - 1 > 0) cut = back - 1;
-  return {cut, cut};
+  while (back > from && AttrCodes(at(static_cast<uint32_t>(back - 1)))) --back;
+  if (back > from + 1 && back < cut && at(static_cast<uint32_t>(back - 1)) == LinkMark) cut = back - 1;
+  return Fold{cut, cut};
 }
 
-TextLine Part(const TextLine& line, size_t from, size_t to) {
+// Whether anything from `from` on takes a column.
+bool ShowsSomething(const std::string& bytes, size_t from) {
+  const auto at = [&](uint32_t i) { return static_cast<uint8_t>(bytes[i]); };
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  for (uint32_t i = static_cast<uint32_t>(from); i < size; ++i) {
+    if (at(i) == LinkMark) i = ReadLink(at, i + 1, size, CodesAfterMark::EndTheLink).end - 1;
+    else if (ShownWidth(at(i)) > 0) return true;
+  }
+  return false;
+}
+
+// The bytes [from, to) of a line, after the codes that bring its style back.
+TextLine Part(const TextLine& line, const std::string& codes, size_t from, size_t to) {
   TextLine part;
   part.fileLine = line.fileLine;
   part.tabsWidened = line.tabsWidened;
-  part.bytes = line.bytes.substr(from, to - from);
-  part.columns.assign(line.columns.begin() + static_cast<std::ptrdiff_t>(from),
+  part.bytes = codes + line.bytes.substr(from, to - from);
+  part.columns.assign(codes.size(), from < line.columns.size() ? line.columns[from] : 0);
+  part.columns.insert(part.columns.end(), line.columns.begin() + static_cast<std::ptrdiff_t>(from),
                       line.columns.begin() + static_cast<std::ptrdiff_t>(to));
   return part;
 }
@@ -133,27 +144,25 @@ void WrapLines(Document& doc, Diagnostics& out) {
   int folded = 0, firstFolded = 0;
   for (size_t n = first; n < doc.lines.size(); ++n) {
     newNumber.push_back(static_cast<int>(lines.size() - first) + 1);
-    TextLine line = std::move(doc.lines[n]);
-    if (Width(line.bytes) > kLineColumns && folded++ == 0) firstFolded = line.fileLine;
-    while (Width(line.bytes) > kLineColumns) {
-      const Fold fold = FindFold(line.bytes);
-      TextLine head = Part(line, 0, fold.end);
-      TextLine rest = Part(line, fold.rest, line.bytes.size());
-      if (Width(rest.bytes) == 0) {  // only blanks were left over, and they go
-        head.bytes += rest.bytes;
-        head.columns.insert(head.columns.end(), rest.columns.begin(), rest.columns.end());
-        line = std::move(head);
+    TextLine& line = doc.lines[n];
+    size_t at = 0;
+    std::string codes;  // that begin the part from at
+    std::optional<Fold> fold = FindFold(line.bytes, 0);
+    if (fold && folded++ == 0) firstFolded = line.fileLine;
+    for (; fold; fold = FindFold(line.bytes, at)) {
+      if (!ShowsSomething(line.bytes, fold->rest)) {  // only blanks were left over, and they go
+        line.bytes.erase(fold->end, fold->rest - fold->end);
+        line.columns.erase(line.columns.begin() + static_cast<std::ptrdiff_t>(fold->end),
+                           line.columns.begin() + static_cast<std::ptrdiff_t>(fold->rest));
         break;
       }
-      styles.Take(head.bytes);
-      const std::string codes = styles.Codes();
-      rest.bytes.insert(0, codes);
-      rest.columns.insert(rest.columns.begin(), codes.size(), rest.columns.empty() ? 0 : rest.columns[0]);
-      lines.push_back(std::move(head));
-      line = std::move(rest);
+      lines.push_back(Part(line, codes, at, fold->end));
+      styles.Take(lines.back().bytes);
+      codes = styles.Codes();
+      at = fold->rest;
     }
-    styles.Take(line.bytes);
-    lines.push_back(std::move(line));
+    lines.push_back(Part(line, codes, at, line.bytes.size()));
+    styles.Take(lines.back().bytes);
   }
   doc.lines = std::move(lines);
   if (folded == 0) return;
