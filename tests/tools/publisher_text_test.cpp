@@ -1,5 +1,6 @@
 // The publisher's text as written: files in other encodings, everyday typography, long lines, the
 // header line by option, and the warnings that matter, each through the tool and back out.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "doc.txt:4:8: warning: 1 dash, here (U+2014 \"\u2014\"), becomes \"-\", the nearest that code page "
                  "437 has (--strict refuses it)\n"}),
     CaseName());
+
+// A line as long as a document file may be is folded in one pass: in well under a second, where
+// folding it piece by piece from the start again took 20.
+TEST_F(ToolTest, WrapFoldsALongLineAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = Pack("doc.txt", std::string(1000000, 'x') + "\n", {"--wrap"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("doc.txt:1: the document has 12500 lines; at most 6999 fit"), std::string::npos) << r.err;
+  EXPECT_LT(seconds, 5.0);
+}
 
 TEST_F(ToolTest, UsageOfTheNewOptions) {
   for (const std::vector<std::string>& bad :
