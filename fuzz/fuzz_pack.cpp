@@ -8,10 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "document/text_format.h"
 #include "pack/document.h"
 #include "pack/program_file.h"
 #include "pack/raw_form.h"
 #include "pack/source_form.h"
+#include "pack/typography.h"
+#include "pack/wrap.h"
 
 namespace {
 
@@ -21,10 +24,17 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-void PackDocument(const Document& read, size_t capacity) {
+void PackDocument(const Document& read, size_t capacity, bool wrap) {
+  Diagnostics checks;
   Document doc = read;
   ExpandTabs(doc);
-  Diagnostics checks;
+  if (wrap) {
+    WrapLines(doc, checks);
+    // Folded, every document line fits the screen.
+    int over = 0;
+    for (size_t n = doc.hasHeader ? 1 : 0; n < doc.lines.size(); ++n)
+      Check(LineWidth(doc.lines[n].bytes, over) <= textshow::kLineColumns);
+  }
   CheckDocument(doc, capacity, "fuzz", true, checks);
   Check(checks.Count() <= 1000000);
   if (checks.HasErrors()) return;
@@ -32,7 +42,9 @@ void PackDocument(const Document& read, size_t capacity) {
   Check(text.size() <= capacity);
   // What the source form writes of the block reads back as the same block.
   Diagnostics again;
-  const Document back = ReadSource(WriteSource(text, doc.colours.value_or(textshow::ColourSet{})), again);
+  Typography typography(false);
+  const Document back =
+      ReadSource(WriteSource(text, doc.colours.value_or(textshow::ColourSet{})), {}, typography, again);
   Check(!again.HasErrors());
   Check(TextOf(back) == text);
 }
@@ -46,14 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0:
     case 1: {
       Diagnostics diagnostics;
-      const Document doc = ReadRaw(file, data[0] % 4 == 1, diagnostics);
-      if (!diagnostics.HasErrors()) PackDocument(doc, 20000);
+      Typography typography(false);
+      const RawOptions options{data[0] % 4 == 1 ? Encoding::Cp437 : static_cast<Encoding>(data[0] / 4 % 3), false};
+      Document doc = ReadRaw(file, options, typography, diagnostics);
+      if (!diagnostics.HasErrors()) PackDocument(doc, 20000, data[0] & 0x80);
       break;
     }
     case 2: {
       Diagnostics diagnostics;
-      const Document doc = ReadSource(std::string(file), diagnostics);
-      if (!diagnostics.HasErrors()) PackDocument(doc, 10000);
+      Typography typography(false);
+      const Document doc = ReadSource(std::string(file), {}, typography, diagnostics);
+      if (!diagnostics.HasErrors()) PackDocument(doc, 10000, data[0] & 0x80);
       break;
     }
     case 3: {

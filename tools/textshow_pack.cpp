@@ -16,10 +16,13 @@
 #include "document/text_format.h"
 #include "pack/document.h"
 #include "pack/files.h"
+#include "pack/contrast.h"
 #include "pack/hex.h"
 #include "pack/program_file.h"
 #include "pack/raw_form.h"
 #include "pack/source_form.h"
+#include "pack/typography.h"
+#include "pack/wrap.h"
 
 #ifndef TEXTSHOW_VERSION
 #define TEXTSHOW_VERSION "unknown"
@@ -53,8 +56,21 @@ constexpr std::string_view kHelp =
     "                         Without either, a source's #!colours, else the program's own.\n"
     "      --source           read DOCUMENT in the source form (the default for *.tsrc)\n"
     "      --raw              read DOCUMENT in the raw form (the default otherwise)\n"
-    "      --cp437            take a raw DOCUMENT's bytes as code page 437 as they are (no\n"
-    "                         UTF-8; a byte order mark is text)\n"
+    "      --encoding ENC     what a raw DOCUMENT is written in: utf-8 (the default: a file that\n"
+    "                         is not is refused where it is not, with a hint), cp1252\n"
+    "                         (Windows-1252 and Latin-1, turned into code page 437), or cp437\n"
+    "                         (its bytes as they are; a byte order mark is text)\n"
+    "      --cp437            the same as --encoding cp437\n"
+    "      --strict           refuse the characters of everyday typing that code page 437\n"
+    "                         lacks, instead of writing their nearest forms (see below)\n"
+    "      --wrap             fold lines wider than $lineColumns columns at the last blank that leaves\n"
+    "                         at most $lineColumns before it (a longer word is cut); a style goes on\n"
+    "                         in the folded line, and links lead to the same text as before\n"
+    "      --title TEXT       write the header line with this title (UTF-8): the document's\n"
+    "                         first line is then always text\n"
+    "      --allow WHAT       write the header line with what the reader may do: none, printer\n"
+    "                         (print), or both (print or save to a file); --title alone: none.\n"
+    "                         In a source they replace what its #!textshow line gives.\n"
     "      --keep-tabs        keep tab bytes, which show as $tabWidth blanks wherever they stand,\n"
     "                         instead of widening each tab to the next tab stop\n"
     "      --extract PROGRAM [FILE]\n"
@@ -66,14 +82,19 @@ constexpr std::string_view kHelp =
     "  -h, --help             this text\n"
     "      --version          the version\n"
     "\n"
-    "Raw form: the text as UTF-8, each character becoming its code page 437 byte, or, when the\n"
-    "file is not UTF-8, its bytes as code page 437 (with a note). CR LF and LF line ends become\n"
-    "CR, a missing final CR is added, and a byte order mark is dropped. A first line that begins\n"
-    "with # (no printing), f (printing or a file) or p (printing only) is the header line, and a\n"
-    "note says so; the rest of it is the title. To begin the text with such a line, put an empty\n"
-    "line before it. Bytes $codes switch underline, bold and italic on and off\n"
+    "Raw form: the text in UTF-8 (or as --encoding says), each character becoming its code page\n"
+    "437 byte. CR LF and LF line ends become CR, a missing final CR is added, and a byte order\n"
+    "mark is dropped. Without --title and --allow, a first line that begins with # (no printing),\n"
+    "f (printing or a file) or p (printing only) is the header line, and a note says so; the rest\n"
+    "of it is the title. Bytes $codes switch underline, bold and italic on and off\n"
     "(the highlight colour on the screen); byte $linkMark and digits are a menu link to that line\n"
-    "number.\n"
+    "number; a link to line 0 or past the last line is refused.\n"
+    "\n"
+    "Typography, in both forms: dashes become -, curly quotes and primes straight ones, the\n"
+    "ellipsis ..., special spaces (no-break, thin, en, em) blanks, € EUR, ™ TM, © (c), ® (R),\n"
+    "‹ › < >, ¦ |, × x, ¾ 3/4, spacing accents ' \" , - ^ ~, and the soft hyphen and zero-width\n"
+    "characters nothing; one warning per kind gives the count and the first place. Characters\n"
+    "with no such form (emoji, other scripts) are refused.\n"
     "\n"
     "Source form: UTF-8 text, LF or CR LF line ends. Every code page 437 character is typed as\n"
     "itself (box drawing, blocks, accented letters, the symbols of 01h-1Fh, $glyph7F for 7Fh).\n"
@@ -94,10 +115,14 @@ constexpr std::string_view kHelp =
     "\n"
     "Checks: the text must fit the program (bytes, CRs included), have at most $maxLines lines, and\n"
     "no line may be wider than $lineColumns screen columns (codes and links 0). A title wider than\n"
-    "$titleColumns columns is packed with a warning that the title row cuts it. Errors, warnings and\n"
-    "notes go to standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:, $shown at most,\n"
-    "errors first. A DOCUMENT larger than $documentBytes bytes (no program holds more than $capacity\n"
-    "bytes of text) and a PROGRAM larger than $programBytes bytes are refused, read no further.\n"
+    "$titleColumns columns is packed with a warning that the title row cuts it. Warnings tell of chosen\n"
+    "colours whose text stands below 3:1 against its background on the VGA palette; notes of a\n"
+    "document without a header line (its reader can neither print nor save it) and, in the source\n"
+    "form, of a style switched on and not off on its line. Every problem of a document is told in\n"
+    "one run on standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:, $shown at most, errors\n"
+    "first, in the order of the file. A DOCUMENT larger than $documentBytes bytes (no program\n"
+    "holds more than $capacity bytes of text) and a PROGRAM larger than $programBytes bytes are\n"
+    "refused, read no further.\n"
     "A PROGRAM that is an ELF file must be whole and made for this machine.\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (no output written), 2 wrong usage.\n";
@@ -184,7 +209,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 void Tell(const std::string& document, const Diagnostics& diagnostics) {
   const std::vector<Diagnostic> shown = diagnostics.Shown();
   for (const Diagnostic& d : shown) {
-    std::string place = document + ":" + std::to_string(d.line) + ":";
+    // Line 0 is no line of the file: the document as a whole, or the title given with --title.
+    std::string place = document + ":" + (d.line > 0 ? std::to_string(d.line) + ":" : d.column > 0 ? " --title:" : "");
     if (d.column > 0) place += std::to_string(d.column) + ":";
     const char* severity = d.severity == Severity::Warning ? "warning: " : d.severity == Severity::Note ? "note: " : "";
     std::fprintf(stderr, "%s %s%s\n", place.c_str(), severity, d.message.c_str());
@@ -254,9 +280,39 @@ struct PackOptions {
   std::string programName = "textshow";
   std::optional<bool> source;
   std::optional<ColourSet> colours;
-  bool asCp437 = false;
+  Encoding encoding = Encoding::Unnamed;
   bool keepTabs = false;
+  bool strict = false;
+  bool wrap = false;
+  std::optional<std::string> title;
+  std::optional<char> allow;  // the header flag
 };
+
+// The header line of --title (read into title) and --allow, in place of a source's own: what
+// they do not give comes from that.
+void GiveHeader(Document& doc, const PackOptions& options, std::optional<TextLine> title, Diagnostics& diagnostics) {
+  const bool had = doc.hasHeader;
+  const char flag = options.allow ? *options.allow : had ? doc.lines[0].bytes[0] : static_cast<char>(kFlagNoOutput);
+  TextLine header;
+  if (title) {
+    header = std::move(*title);
+    header.bytes[0] = flag;
+  } else if (had) {
+    header = doc.lines[0];
+    header.bytes[0] = flag;
+  } else {
+    header.bytes.assign(1, flag);
+    header.columns.assign(1, 0);
+  }
+  if (had) {
+    diagnostics.Add({doc.lines[0].fileLine, 0, Severity::Note,
+                     std::string(options.title ? "--title" : "--allow") + " replaces what this line gives"});
+    doc.lines[0] = std::move(header);
+  } else {
+    doc.lines.insert(doc.lines.begin(), std::move(header));
+    doc.hasHeader = true;
+  }
+}
 
 int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
   if (operands.size() != 2) return Usage("give DOCUMENT and OUTPUT");
@@ -286,11 +342,32 @@ int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
   if (!LoadProgram(programPath, program, status)) return status;
 
   const bool sourceForm = options.source.value_or(!fromInput && EndsWith(documentPath, ".tsrc"));
+  if (sourceForm && options.encoding != Encoding::Unnamed && options.encoding != Encoding::Utf8)
+    return Usage("the source form is UTF-8; --encoding and --cp437 are for the raw form");
+  const bool headerGiven = options.title || options.allow;
   Diagnostics diagnostics;
-  Document doc =
-      sourceForm ? ReadSource(documentBytes, diagnostics) : ReadRaw(documentBytes, options.asCp437, diagnostics);
+  Typography typography(options.strict);
+  // The title stands before the text: its characters are told first.
+  std::optional<TextLine> title;
+  if (options.title) title = HeaderLine(kFlagNoOutput, *options.title, typography, diagnostics);
+  Document doc = sourceForm ? ReadSource(documentBytes, SourceOptions{headerGiven}, typography, diagnostics)
+                            : ReadRaw(documentBytes, RawOptions{options.encoding, headerGiven}, typography, diagnostics);
+  if (doc.unread) {
+    Tell(documentName, diagnostics);
+    return 1;
+  }
+  if (headerGiven) GiveHeader(doc, options, std::move(title), diagnostics);
+  typography.Tell(diagnostics);
+  if (!doc.hasHeader)
+    diagnostics.Add({0, 0, Severity::Note,
+                     std::string("the document has no header line, so its reader can neither print nor save it; "
+                                 "--allow printer or --allow both (and --title) give it one") +
+                         (sourceForm ? ", as does a #!textshow line" : "")});
   if (!options.keepTabs) ExpandTabs(doc);
-  CheckDocument(doc, program.block.capacity, programPath, sourceForm, diagnostics);
+  if (options.wrap) WrapLines(doc, diagnostics);
+  CheckDocument(doc, program.block.capacity, programPath, true, diagnostics);
+  if (options.colours) CheckContrast(*options.colours, 0, diagnostics);
+  else if (doc.colours) CheckContrast(*doc.colours, doc.coloursLine, diagnostics);
   Tell(documentName, diagnostics);
   if (diagnostics.HasErrors()) return 1;
 
@@ -350,7 +427,32 @@ int Main(int argc, char** argv) {
     } else if (arg == "--raw") {
       options.source = false;
     } else if (arg == "--cp437") {
-      options.asCp437 = true;
+      options.encoding = Encoding::Cp437;
+    } else if (arg == "--encoding") {
+      const std::pair<std::string_view, Encoding> names[] = {
+          {"utf-8", Encoding::Utf8}, {"cp1252", Encoding::Cp1252}, {"cp437", Encoding::Cp437}};
+      const auto named = [&] {
+        for (const auto& [name, encoding] : names)
+          if (v == name) return (options.encoding = encoding), true;
+        return false;
+      };
+      if (!value(v) || !named()) return Usage(arg + " takes utf-8, cp1252 or cp437");
+    } else if (arg == "--strict") {
+      options.strict = true;
+    } else if (arg == "--wrap") {
+      options.wrap = true;
+    } else if (arg == "--title") {
+      options.title.emplace();
+      if (!value(*options.title)) return Usage(arg + " needs a TEXT");
+    } else if (arg == "--allow") {
+      const std::pair<std::string_view, char> flags[] = {
+          {"none", kFlagNoOutput}, {"printer", kFlagPrinter}, {"both", kFlagFile}};
+      const auto named = [&] {
+        for (const auto& [name, flag] : flags)
+          if (v == name) return (options.allow = flag), true;
+        return false;
+      };
+      if (!value(v) || !named()) return Usage(arg + " takes none, printer or both");
     } else if (arg == "--keep-tabs") {
       options.keepTabs = true;
     } else if (arg == "-p" || arg == "--program") {

@@ -37,7 +37,8 @@ TEST_P(EverydayFile, BlockAndExtract) {
   const FileCase& c = GetParam();
   const RunResult r = PackCase(c);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, c.err);
+  const bool source = std::find(c.options.begin(), c.options.end(), "--source") != c.options.end();
+  EXPECT_EQ(r.err, NoteUnlessHeader(std::string(c.name) == "-" ? "<stdin>" : c.name, c.text, source) + c.err);
   EXPECT_EQ(BlockOf(ReadFile(Path("out")), 20000).text, c.text);
   const RunResult extracted = RunPack({"--extract", Path("out")});
   ASSERT_EQ(extracted.status, 0) << extracted.err;
@@ -47,7 +48,7 @@ TEST_P(EverydayFile, BlockAndExtract) {
 }
 
 const std::string kHeaderNoteTail =
-    "; to begin the text with this line, put an empty line before it or use the source form\n";
+    "; to begin the text with this line, give the header line with --title and --allow, put an empty line before it or use the source form\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EverydayFile,
@@ -55,10 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"UTF-8 accents", "doc.txt", "Crème brûlée\n", {}, "Cr\x8Ame br\x96l\x82" "e\r"},
         FileCase{"UTF-8 box drawing", "doc.txt", "┌─┐\n│é│\n└─┘\n", {}, "\xDA\xC4\xBF\r\xB3\x82\xB3\r\xC0\xC4\xD9\r"},
         FileCase{"cp437 takes UTF-8 bytes as they are", "doc.txt", "Crème\n", {"--cp437"}, "Cr\xC3\xA8me\r"},
-        FileCase{"Latin-1 is no UTF-8: its bytes with a note", "doc.txt", "Cr\xE8me br\xFBl\xE9" "e\n", {},
-                 "Cr\xE8me br\xFBl\xE9" "e\r",
-                 "doc.txt:1:3: note: not UTF-8 here, so the whole document is read as code page 437 bytes "
-                 "(--cp437 reads it so without this note)\n"},
+        FileCase{"Latin-1 as Windows-1252", "doc.txt", "Cr\xE8me br\xFBl\xE9" "e\n", {"--encoding", "cp1252"},
+                 "Cr\x8Ame br\x96l\x82" "e\r"},
         FileCase{"code page 437 bytes with cp437, no note", "doc.txt", "\xDA\xC4\xBF\n", {"--cp437"}, "\xDA\xC4\xBF\r"},
         FileCase{"byte order mark dropped before the header flag", "doc.txt", "\xEF\xBB\xBF#Menu\nCrème\n", {},
                  "#Menu\rCr\x8Ame\r",
@@ -89,7 +88,7 @@ using EverydayInput = ToolTest;
 TEST_F(EverydayInput, StandardInputIsNamedInMessages) {
   const RunResult r = RunPack({"-p", Built("textshow-bare"), "-", "out"}, dir_, "ok\n😀\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "<stdin>:2:1: U+01F600 \"😀\" is not in code page 437\n");
+  EXPECT_EQ(r.err, NoHeaderNote("<stdin>") + "<stdin>:2:1: U+01F600 \"😀\" is not in code page 437\n");
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
@@ -105,7 +104,7 @@ TEST_P(FirstRawLine, NoteOnlyForAHeaderLine) {
   const HeaderCase& c = GetParam();
   const RunResult r = Pack("doc.txt", c.file);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, c.note);
+  EXPECT_EQ(r.err, c.note.empty() ? NoHeaderNote("doc.txt") : c.note);
   std::string text = c.file;
   std::replace(text.begin(), text.end(), '\n', '\r');
   EXPECT_EQ(BlockOf(ReadFile(Path("out")), 20000).text, text);

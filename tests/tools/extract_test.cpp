@@ -38,7 +38,7 @@ std::string EveryFeature() {
          "\x05" "closed, never opened\x11\x04\n"
          "a link mark with no digits: \x0F and at the end\x0F\n"
          "1\x05\x0F" "3 a link to line 3, \x0F" "003 with zeros\n"
-         "out of range: \x0F" "9999 \x0F" "0 \x0F" "12345 \x0F" "2\x0F" "3\n"
+         "links in a row: \x0F" "2\x0F" "3\n"
          "a mark before a code: \x0F\x06" "12\n"
          "braces {b} {{ }} {x0F} {>1} {@a}\n"
          "\ttab, trailing blanks   \n"
@@ -123,7 +123,8 @@ std::string WithText(const std::string& text) {
 // Blocks the tool itself never writes come back from their source as they were: the bare
 // program's empty text, and texts that lack the final CR.
 TEST_F(Extract, RoundTripOfEveryBlockEnd) {
-  for (const std::string& text : {std::string(), "abc"s, "fTitle"s, "#T\rone\r\rlast"s, "\r"s}) {
+  for (const std::string& text : {std::string(), "abc"s, "fTitle"s, "#T\rone\r\rlast"s, "\r"s,
+                                  "out of range: \x0F" "9999 \x0F" "0 \x0F" "12345\r"s}) {
     WriteFile(Path("program"), WithText(text));
     RunResult r = RunPack({"--extract", "--source", Path("program"), Path("again.tsrc")});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -40,7 +40,7 @@ TEST_P(RawDocument, ExactBlock) {
   const RawCase& c = GetParam();
   const RunResult r = Pack("doc.txt", c.document, c.options);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.err, NoteUnlessHeader("doc.txt", c.text) + c.err);
   const Block b = BlockOf(ReadFile(Path("out")), 20000);
   EXPECT_EQ(b.storedLength, c.text.size() + 1);
   EXPECT_EQ(b.text, c.text);
@@ -55,23 +55,24 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RawDocument,
     ::testing::Values(RawCase{"LF ends", "fTitle\nOne\nTwo\n", "fTitle\rOne\rTwo\r", {},
                               "doc.txt:1: note: the first line is the header line: flag \"f\" (printing and saving to a "
-                              "file allowed), title \"Title\"; to begin the text with this line, put an empty line "
-                              "before it or use the source form\n"},
+                              "file allowed), title \"Title\"; to begin the text with this line, give the header line "
+                              "with --title and --allow, put an empty line before it or use the source form\n"},
                       RawCase{"CR LF ends", "A\r\nB\r\n", "A\rB\r"},
                       RawCase{"CR ends stay", "A\rB\r", "A\rB\r"},
                       RawCase{"final CR added", "A\nB", "A\rB\r"},
                       RawCase{"empty file", "", "\r"},
                       RawCase{"empty lines", "\n\n", "\r\r"},
-                      RawCase{"bytes unchanged with cp437 and keep tabs", "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\n"s,
-                              "\0\x01\x03x\x06\x0F" "12\x7F\x80\xFF{}\t\r"s, {"--cp437", "--keep-tabs"}},
+                      RawCase{"bytes unchanged with cp437 and keep tabs", "\0\x01\x03x\x06\x0F" "1\x7F\x80\xFF{}\t\n"s,
+                              "\0\x01\x03x\x06\x0F" "1\x7F\x80\xFF{}\t\r"s, {"--cp437", "--keep-tabs"}},
                       RawCase{"a long header line is no document line", "p" + std::string(70, 'T') + "\x06\x06\n",
                               "p" + std::string(70, 'T') + "\x06\x06\r", {},
                               "doc.txt:1: note: the first line is the header line: flag \"p\" (printing allowed, "
                               "saving to a file not), title \"" + std::string(70, 'T') + "\u2660\u2660\"; to begin the "
-                              "text with this line, put an empty line before it or use the source form\n"},
+                              "text with this line, give the header line with --title and --allow, put an empty line "
+                              "before it or use the source form\n"},
                       RawCase{"80 columns: codes and link digits take none",
-                              "\t" + std::string(70, 'x') + "\x03\x0F" "1234" "ab\x04\n",
-                              std::string(8, ' ') + std::string(70, 'x') + "\x03\x0F" "1234" "ab\x04\r"}),
+                              "\t" + std::string(70, 'x') + "\x03\x0F" "0001" "ab\x04\n",
+                              std::string(8, ' ') + std::string(70, 'x') + "\x03\x0F" "0001" "ab\x04\r"}),
     CaseName());
 
 struct RawRefusal {
@@ -87,7 +88,7 @@ TEST_P(RawRefused, ExactErrorAndOutputUntouched) {
   WriteFile(Path("out"), "old");
   const RunResult r = Pack("doc.txt", c.document);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, c.error);
+  EXPECT_EQ(r.err, NoteUnlessHeader("doc.txt", c.document) + c.error);
   EXPECT_EQ(ReadFile(Path("out")), "old");
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.exists();
@@ -99,24 +100,26 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RawRefused,
     ::testing::Values(
         RawRefusal{"81 columns", "ok\n" + std::string(81, 'y') + "\n",
-                   "doc.txt:2: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0)\n"},
+                   "doc.txt:2:81: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0): "
+                   "it passes column 80 here; --wrap folds it\n"},
         RawRefusal{"tabs widened", "\t\t\t\t\t\t\t\t\t\tx\n",
-                   "doc.txt:1: the line is 81 columns wide; the screen shows 80 (each tab widened to the next tab "
-                   "stop, codes and links 0)\n"},
+                   "doc.txt:1:11: the line is 81 columns wide; the screen shows 80 (each tab widened to the next tab "
+                   "stop, codes and links 0): it passes column 80 here; --wrap folds it\n"},
         // The screen shows digits behind "mark, code", so they count.
         RawRefusal{"digits after a mark and a code count", "\x0F\x06" + std::string(81, '7') + "\n",
-                   "doc.txt:1: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0)\n"
                    "doc.txt:1:1: warning: attribute code 06h right behind a link mark: the screen shows the digits "
-                   "after it and its menu key finds no target, while the search and the printer skip them\n"},
+                   "after it and its menu key finds no target, while the search and the printer skip them\n"
+                   "doc.txt:1:83: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links 0): "
+                   "it passes column 80 here; --wrap folds it\n"},
         RawRefusal{"7000 lines", Lines(7000),
                    "doc.txt:7000: the document has 7000 lines; at most 6999 fit (document line 7000 starts here)\n"},
         RawRefusal{"7000 lines after a header", "#T\n" + Lines(7000),
                    "doc.txt:1: note: the first line is the header line: flag \"#\" (neither printing nor saving "
-                   "allowed), title \"T\"; to begin the text with this line, put an empty line before it or use the "
-                   "source form\n"
+                   "allowed), title \"T\"; to begin the text with this line, give the header line with --title and "
+                   "--allow, put an empty line before it or use the source form\n"
                    "doc.txt:7001: the document has 7000 lines; at most 6999 fit (document line 7000 starts here)\n"},
         RawRefusal{"the block marker in the text", "ab\x05ZZZZZ\n",
-                   "doc.txt:1: the text holds the bytes 05h 5Ah 5Ah 5Ah 5Ah 5Ah (\"♣ZZZZZ\"), the block marker, which "
+                   "doc.txt:1:3: the text holds the bytes 05h 5Ah 5Ah 5Ah 5Ah 5Ah (\"♣ZZZZZ\"), the block marker, which "
                    "must stand only once in a program\n"},
         RawRefusal{"UTF-8 emoji, its column in characters", "Crème 😀\n",
                    "doc.txt:1:7: U+01F600 \"😀\" is not in code page 437\n"},
@@ -212,7 +215,7 @@ TEST_F(RawForm, TenThousandByteProgram) {
   // The full 10k program still shows its capacity: 10001 bytes are refused, a short text fits.
   r = Pack("doc.txt", Filled(10001), {}, Path("full10k"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "doc.txt:126: the document is 10001 bytes, more than the 10000 bytes that " + Path("full10k") + " holds\n");
+  EXPECT_EQ(r.err, NoHeaderNote("doc.txt") + "doc.txt:126: the document is 10001 bytes, more than the 10000 bytes that " + Path("full10k") + " holds\n");
   r = Pack("doc.txt", "small\n", {}, Path("full10k"));
   ASSERT_EQ(r.status, 0) << r.err;
   b = BlockOf(ReadFile(Path("out")), 10000);
@@ -270,7 +273,7 @@ TEST_F(RawForm, InputsBeyondAnyProgramAreRefused) {
   constexpr size_t kBound = 16 * 65536;
   RunResult r = Pack("doc.txt", std::string(kBound, 'x'));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.find("doc.txt:1: the document is 1048577 bytes"), 0u) << "a file at the bound is read: " << r.err;
+  EXPECT_EQ(r.err.find("doc.txt:1: the document is 1048577 bytes"), NoHeaderNote("doc.txt").size()) << "a file at the bound is read: " << r.err;
 
   const std::string tooLarge = ": it is larger than 1048576 bytes, far more than any textshow program holds (65534 "
                                "bytes of text at most)\n";

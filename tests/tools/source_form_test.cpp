@@ -72,11 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "\x06" + std::string(40, 'x') + "\x0F" "1\x05" + std::string(40, 'y') + "\r"}),
     CaseName());
 
-// Code page 437 from 80h to FFh, typed in a source, gives each byte once.
+// Code page 437 from 80h to FEh, typed in a source, gives each byte once; FFh, whose glyph is the
+// no-break space that a source reads as a blank, is written by its value.
 TEST_F(SourceForm, EveryUpperCodePage437CharacterBecomesItsByte) {
   const char* kUpper =
       "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■{xFF}";
   std::string source(kUpper);
   // Two lines, as 128 characters do not fit one.
   const size_t half = source.find("└");
@@ -135,7 +136,8 @@ TEST_P(SourceRefused, ExactErrorAndNoOutput) {
   const BadSource& c = GetParam();
   const RunResult r = Pack("doc.tsrc", c.source);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, c.error);
+  const bool header = c.source.find("#!textshow ") == 0 && c.what != std::string("bad flag");
+  EXPECT_EQ(r.err, (header ? "" : NoHeaderNote("doc.tsrc", true)) + c.error);
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "doc.tsrc:1:1: a link target has at most 4 digits; the viewer reads no more\n"},
         BadSource{"digit after a link", "{>1}2\n",
                   "doc.tsrc:1:5: a digit right after a link would join its target; put something else between them\n"},
-        BadSource{"not in code page 437", "x€\n", "doc.tsrc:1:2: U+20AC \"€\" is not in code page 437\n"},
+        BadSource{"not in code page 437", "x✓\n", "doc.tsrc:1:2: U+2713 \"✓\" is not in code page 437\n"},
         BadSource{"columns count characters", "éé─✓\n", "doc.tsrc:1:4: U+2713 \"✓\" is not in code page 437\n"},
         BadSource{"broken UTF-8", "ok\nab\xFF\n", "doc.tsrc:2:3: this is not valid UTF-8\n"},
         BadSource{"overlong UTF-8", "\xC0\xAF\n", "doc.tsrc:1:1: this is not valid UTF-8\n"},
@@ -188,18 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "doc.tsrc:1:14: the no-final-cr directive takes nothing after it\n"},
         BadSource{"a second no-final-cr", "#!no-final-cr\n#!no-final-cr\nx\n",
                   "doc.tsrc:2:1: a second no-final-cr directive\n"},
-        BadSource{"81 shown columns", std::string(40, 'x') + "{b}" + std::string(41, 'y') + "\n",
+        BadSource{"81 shown columns", std::string(40, 'x') + "{b}" + std::string(41, 'y') + "{/b}\n",
                   "doc.tsrc:1:84: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
-                  "0)\n"},
+                  "0): it passes column 80 here; --wrap folds it\n"},
         BadSource{"a tab by value counts 8", "{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}x\n",
                   "doc.tsrc:1:51: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
-                  "0)\n"},
+                  "0): it passes column 80 here; --wrap folds it\n"},
         // 79 characters in the editor, 82 columns on the screen.
         BadSource{"too wide once its tab is widened", std::string(76, 'x') + "\tyz\n",
                   "doc.tsrc:1:78: the line is 82 columns wide; the screen shows 80 (each tab widened to the next tab "
-                  "stop, codes and links 0)\n"},
-        BadSource{"errors in line order", "{>x}\n€\n",
-                  "doc.tsrc:1:1: no line is named \"x\"\ndoc.tsrc:2:1: U+20AC \"€\" is not in code page 437\n"}),
+                  "stop, codes and links 0): it passes column 80 here; --wrap folds it\n"},
+        BadSource{"errors in line order", "{>x}\n✓\n",
+                  "doc.tsrc:1:1: no line is named \"x\"\ndoc.tsrc:2:1: U+2713 \"✓\" is not in code page 437\n"}),
     CaseName());
 
 TEST_F(SourceForm, SourceWarningsPackTheDocument) {
@@ -208,17 +210,17 @@ TEST_F(SourceForm, SourceWarningsPackTheDocument) {
   EXPECT_EQ(r.err, "doc.tsrc:1: warning: the title is 80 columns wide; the title row shows only the first 79\n");
   EXPECT_EQ(BlockOf(ReadFile(Path("out")), 20000).text, "f" + std::string(80, 'T') + "\rx\r");
 
-  r = Pack("doc.tsrc", "1{>}{b}12\n");
+  r = Pack("doc.tsrc", "1{>}{b}12{/b}\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "doc.tsrc:1:2: warning: attribute code 06h right behind a link mark: the screen shows the digits after it "
+            NoHeaderNote("doc.tsrc", true) + "doc.tsrc:1:2: warning: attribute code 06h right behind a link mark: the screen shows the digits after it "
             "and its menu key finds no target, while the search and the printer skip them\n");
-  EXPECT_EQ(BlockOf(ReadFile(Path("out")), 20000).text, "1\x0F\x06" "12\r");
+  EXPECT_EQ(BlockOf(ReadFile(Path("out")), 20000).text, "1\x0F\x06" "12\x05\r");
 
-  r = Pack("doc.tsrc", "a♥\n");
+  r = Pack("doc.tsrc", "a♥{/u}\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "doc.tsrc:1:2: warning: ♥ is byte 03h, an attribute code, which the screen does not show; it acts as "
+            NoHeaderNote("doc.tsrc", true) + "doc.tsrc:1:2: warning: ♥ is byte 03h, an attribute code, which the screen does not show; it acts as "
             "{u}\n");
 }
 
@@ -228,7 +230,7 @@ TEST_F(SourceForm, SourceTooLongForTheProgramNamesBothSizes) {
   const std::string program = Built("textshow-10k-bare");
   const RunResult r = Pack("doc.tsrc", source + "z\n", {}, program);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "doc.tsrc:201: the document is 10002 bytes, more than the 10000 bytes that " + program + " holds\n");
+  EXPECT_EQ(r.err, NoHeaderNote("doc.tsrc", true) + "doc.tsrc:201: the document is 10002 bytes, more than the 10000 bytes that " + program + " holds\n");
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
   EXPECT_EQ(Pack("doc.tsrc", source, {}, program).status, 0);
 }
@@ -242,17 +244,19 @@ TEST_F(SourceForm, AtMostTwentyMessages) {
   std::string expected;
   for (int n = 1; n <= 20; ++n)
     expected += "doc.tsrc:" + std::to_string(n) + ":1: unknown markup {q}; write {{ for a literal {\n";
-  EXPECT_EQ(r.err, expected + "doc.tsrc: too many errors; 980 more not shown\n");
+  // The note that the document has no header line is one more, after the errors.
+  EXPECT_EQ(r.err, expected + "doc.tsrc: too many errors; 981 more not shown\n");
 
   source.clear();
-  for (int n = 1; n <= 30; ++n) source += "a\xE2\x99\xA5\n";  // warnings
+  for (int n = 1; n <= 30; ++n) source += "a\xE2\x99\xA5{/u}\n";  // warnings
   r = Pack("doc.tsrc", source + "{q}\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 21);
-  EXPECT_NE(r.err.find("doc.tsrc:19:2: warning: "), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("doc.tsrc:20:2: warning: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(NoHeaderNote("doc.tsrc", true)), 0u) << r.err;
+  EXPECT_NE(r.err.find("doc.tsrc:18:2: warning: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("doc.tsrc:19:2: warning: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("doc.tsrc:31:1: unknown markup {q}"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "doc.tsrc: too many errors; 11 more not shown\n");
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), "doc.tsrc: too many errors; 12 more not shown\n");
 }
 
 // The README's example, copied into a file as it stands, packs.

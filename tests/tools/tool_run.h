@@ -80,6 +80,19 @@ inline RunResult RunPack(const std::vector<std::string>& args, const std::string
   return r;
 }
 
+// What the tool says of a document without a header line, named so in its messages.
+inline std::string NoHeaderNote(const std::string& name, bool source = false) {
+  return name + ": note: the document has no header line, so its reader can neither print nor save it; --allow "
+                "printer or --allow both (and --title) give it one" + (source ? ", as does a #!textshow line" : "") +
+         "\n";
+}
+
+// That note where a block's text has no header line.
+inline std::string NoteUnlessHeader(const std::string& name, const std::string& text, bool source = false) {
+  const bool header = !text.empty() && (text[0] == '#' || text[0] == 'f' || text[0] == 'p');
+  return header ? "" : NoHeaderNote(name, source || (name.size() > 5 && name.substr(name.size() - 5) == ".tsrc"));
+}
+
 inline const std::string& Marker() {
   static const std::string marker("\x05ZZZZZ");
   return marker;

@@ -156,7 +156,8 @@ void CheckDocument(const Document& doc, size_t capacity, const std::string& prog
                      "the line is " + std::to_string(width) + " columns wide; the screen shows " +
                          std::to_string(kLineColumns) +
                          (line.tabsWidened ? " (each tab widened to the next tab stop, codes and links 0)"
-                                           : " (a tab counts " + std::to_string(kTabWidth) + ", codes and links 0)")});
+                                           : " (a tab counts " + std::to_string(kTabWidth) + ", codes and links 0)") +
+                         ": it passes column " + std::to_string(kLineColumns) + " here; --wrap folds it"});
     for (size_t i = 0; i + 1 < line.bytes.size(); ++i) {
       const uint8_t next = static_cast<uint8_t>(line.bytes[i + 1]);
       if (static_cast<uint8_t>(line.bytes[i]) == LinkMark && AttrCodes(next))

@@ -25,7 +25,9 @@ struct Document {
   bool hasHeader = false;
   std::vector<TextLine> lines;  // the header line first when there is one
   std::optional<ColourSet> colours;
+  int coloursLine = 0;  // the file line that gave the colours
   bool finalCr = true;  // false: the last line goes without its CR, as in a block that lacks it
+  bool unread = false;  // the file could not be read at all, and nothing more is to be said of it
 };
 
 enum class Severity : uint8_t { Error, Warning, Note };

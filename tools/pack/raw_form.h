@@ -1,16 +1,34 @@
 // The raw form: the text's own bytes, as a publisher writes it in any editor.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "pack/document.h"
+#include "pack/typography.h"
 
 namespace textshow::pack {
 
-// CR, LF and CR LF end a line, and a missing final CR is added. A file that is valid UTF-8 and
-// holds more than ASCII is read as UTF-8, each character becoming its code page 437 byte;
-// anything else, or every file when asCp437, is taken as code page 437 bytes. A byte order mark
-// is dropped unless asCp437. Every typed tab is marked for ExpandTabs.
-Document ReadRaw(std::string_view bytes, bool asCp437, Diagnostics& diagnostics);
+enum class Encoding : uint8_t {
+  Unnamed,  // UTF-8, and a file that is not is refused with a hint
+  Utf8,
+  Cp1252,  // Windows-1252: Latin-1 with printable characters in 80h-9Fh
+  Cp437,   // the bytes as they are
+};
+
+struct RawOptions {
+  Encoding encoding = Encoding::Unnamed;
+  bool firstLineIsText = false;  // the header line comes from the options
+};
+
+// CR, LF and CR LF end a line, and a missing final CR is added. Characters become their code
+// page 437 bytes, or their nearest forms there (told through typography); code page 437 takes
+// the bytes as they are. A byte order mark is dropped unless the file is code page 437. Every
+// typed tab is marked for ExpandTabs. A link to no line is refused.
+Document ReadRaw(std::string_view bytes, const RawOptions& options, Typography& typography, Diagnostics& diagnostics);
+
+// The header line of the options --title and --allow: the flag, then the title, given in UTF-8.
+// Its diagnostics name line 0 and the column in the title.
+TextLine HeaderLine(char flag, std::string_view title, Typography& typography, Diagnostics& diagnostics);
 
 }  // namespace textshow::pack

@@ -19,6 +19,8 @@ constexpr std::string_view kColourDirective = "#!colours";
 // The text's last line goes without its CR: so a block that lacks it, or has no text at all,
 // comes back from its extracted source as it was.
 constexpr std::string_view kNoFinalCrDirective = "#!no-final-cr";
+// Its glyph is the no-break space, which a source reads as a blank: it is written by value.
+constexpr uint8_t kNoBreakByte = 0xFF;
 
 struct SourceLine {
   int number = 0;
@@ -109,7 +111,8 @@ std::vector<SourceLine> DecodeLines(const std::string& bytes, Diagnostics& out) 
 
 class Reader {
  public:
-  explicit Reader(Diagnostics& out) : out_(out) {}
+  Reader(const SourceOptions& options, Typography& typography, Diagnostics& out)
+      : options_(options), typography_(typography), out_(out) {}
 
   Document Read(const std::string& bytes) {
     std::vector<SourceLine> lines = DecodeLines(bytes, out_);
@@ -165,7 +168,7 @@ class Reader {
       doc_.lines.push_back(std::move(line));
     }
 
-    if (!doc_.hasHeader) {
+    if (!doc_.hasHeader && !options_.headerGiven) {
       const TextLine& line = doc_.lines[0];
       if (!line.bytes.empty() && HeaderFlags(static_cast<uint8_t>(line.bytes[0])))
         Error(line.fileLine, line.columns[0],
@@ -225,6 +228,7 @@ class Reader {
         if (!AllDigits(n) || n.size() > 2 || std::stoi(n) > kLastColourScheme)
           return Error(line.number, words[1].second, "a colour scheme is a number from " + SchemeRange());
         doc_.colours = ColourSchemes[static_cast<size_t>(std::stoi(n))];
+        doc_.coloursLine = line.number;
         return;
       }
       if (words.size() != 3)
@@ -239,6 +243,7 @@ class Reader {
         value[k] = *b;
       }
       doc_.colours = ColourSet{value[0], value[1], value[2]};
+      doc_.coloursLine = line.number;
       return;
     }
     if (startsWith(kNoFinalCrDirective)) {
@@ -257,11 +262,12 @@ class Reader {
               "begins with \"#!\" is written {x23}!)");
   }
 
-  // A character typed as itself, as its byte; told when it has none.
-  std::optional<uint8_t> Character(const SourceLine& line, size_t i) {
+  // A character typed as itself, as its bytes: its byte, or the nearest form of everyday
+  // typography; told when it has none.
+  std::optional<std::string> Character(const SourceLine& line, size_t i) {
     const char32_t c = line.chars[i];
     const int column = static_cast<int>(i) + 1;
-    if (c == U'\t') return kTab;
+    if (c == U'\t') return std::string(1, static_cast<char>(kTab));
     if (c == U'\r') return Error(line.number, column, "a CR inside a line; lines end with LF or CR LF"), std::nullopt;
     if (c < 0x20 || c == 0x7F) {
       const uint8_t b = static_cast<uint8_t>(c);
@@ -270,10 +276,12 @@ class Reader {
                        "}" + (b != 0 ? " or its glyph " + std::string(Utf8Glyph(b)) : std::string())),
              std::nullopt;
     }
+    std::string_view form;
+    if (typography_.Nearest(c, line.number, column, form, out_)) return std::string(form);
     const int b = ByteForCodePoint(c);
     if (b < 0) return Error(line.number, column, NotInCodePage(c)), std::nullopt;
     if (b == kCR) return Error(line.number, column, LineEndGlyph(kCR, "the line end")), std::nullopt;
-    return static_cast<uint8_t>(b);
+    return std::string(1, static_cast<char>(b));
   }
 
   // The markup that starts at the "{" at i; sets i past it. Returns its text, or nothing after an
@@ -294,29 +302,29 @@ class Reader {
     const std::u32string& s = line.chars;
     for (size_t i = from; i < s.size();) {
       const int column = static_cast<int>(i) + 1;
-      std::optional<uint8_t> b;
+      std::optional<std::string> bytes;
       if (s[i] == U'{' && i + 1 < s.size() && s[i + 1] == U'{') {
-        b = '{';
+        bytes = "{";
         i += 2;
       } else if (s[i] == U'{') {
         const std::optional<std::string> inner = Markup(line, i);
         if (!inner) return;
         if (inner->size() == 3 && (*inner)[0] == 'x') {
-          b = ByteValue(line.number, column, *inner);
+          if (const std::optional<uint8_t> b = ByteValue(line.number, column, *inner))
+            bytes = std::string(1, static_cast<char>(*b));
         } else {
           Error(line.number, column,
                 "markup has no meaning in the title, which shows every byte as its glyph; write {{ for a literal {");
         }
       } else {
-        b = Character(line, i);
-        if (b == kTab && s[i] != U'\t') Warning(line.number, column, HiddenGlyph(kTab, {}));
+        bytes = Character(line, i);
+        if (bytes == "\t" && s[i] != U'\t') Warning(line.number, column, HiddenGlyph(kTab, {}));
         ++i;
       }
-      if (b) {
-        if (s[column - 1] == U'\t') title.tabs.push_back(title.bytes.size());
-        title.bytes += static_cast<char>(*b);
-        title.columns.push_back(column);
-      }
+      if (!bytes) continue;
+      if (s[column - 1] == U'\t') title.tabs.push_back(title.bytes.size());
+      title.bytes += *bytes;
+      title.columns.insert(title.columns.end(), bytes->size(), column);
     }
   }
 
@@ -343,14 +351,34 @@ class Reader {
         Tag(*inner, line.number, column, lineNumber, pieces);
         continue;
       }
-      const std::optional<uint8_t> b = Character(line, i);
-      if (b) {
-        if (s[i] != U'\t') GlyphWarning(*b, line.number, column);
-        pieces.push_back({Piece::kByte, *b, {}, column, s[i] == U'\t'});
+      if (const std::optional<std::string> bytes = Character(line, i)) {
+        for (char b : *bytes) {
+          if (s[i] != U'\t') GlyphWarning(static_cast<uint8_t>(b), line.number, column);
+          pieces.push_back({Piece::kByte, static_cast<uint8_t>(b), {}, column, s[i] == U'\t'});
+        }
       }
       ++i;
     }
+    StillOn(pieces, line.number);
     return pieces;
+  }
+
+  // A style switched on and not off again on its line goes on into the lines after it, on the
+  // screen as the highlight: often a forgotten tag.
+  void StillOn(const std::vector<Piece>& pieces, int line) {
+    int onAt[3] = {0, 0, 0};  // the column of the code that switched each style on, 0: off
+    uint8_t onCode[3] = {};
+    for (const Piece& piece : pieces) {
+      if (piece.kind != Piece::kByte || !AttrCodes(piece.byte)) continue;
+      const size_t style = static_cast<size_t>(AttrCodeStyle(piece.byte));
+      onAt[style] = AttrCodeOn(piece.byte) ? piece.column : 0;
+      onCode[style] = piece.byte;
+    }
+    for (size_t style = 0; style < 3; ++style)
+      if (onAt[style] > 0)
+        out_.Add({line, onAt[style], Severity::Note,
+                  TagOfCode(onCode[style]) + " is not switched off on its line: the highlight goes on into the "
+                  "lines after it on the screen, and so does the style on paper"});
   }
 
   // A code typed as its glyph does not show as that glyph in a document line.
@@ -404,6 +432,8 @@ class Reader {
     return link.target;
   }
 
+  const SourceOptions& options_;
+  Typography& typography_;
   Diagnostics& out_;
   Document doc_;
   std::map<std::string, std::pair<int, int>> names_;  // name: document line, file line
@@ -414,7 +444,7 @@ std::string EncodeTitle(std::string_view title) {
   for (char ch : title) {
     const uint8_t b = static_cast<uint8_t>(ch);
     if (b == '{') out += "{{";
-    else if (b == 0) out += "{x00}";
+    else if (b == 0 || b == kNoBreakByte) out += "{x" + HexByte(b) + "}";
     else if (b == kTab) out += "{x09}";  // a typed tab would be widened
     else
       out += Utf8Glyph(b);
@@ -431,7 +461,8 @@ std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
       continue;
     }
     switch (b) {
-      case 0: out += "{x00}"; continue;
+      case 0:
+      case kNoBreakByte: out += "{x" + HexByte(b) + "}"; continue;
       case '{': out += "{{"; continue;
       case kTab: out += "{x09}"; continue;  // a typed tab would be widened
       default: break;
@@ -461,8 +492,9 @@ std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
 
 }  // namespace
 
-Document ReadSource(const std::string& bytes, Diagnostics& diagnostics) {
-  return Reader(diagnostics).Read(bytes);
+Document ReadSource(const std::string& bytes, const SourceOptions& options, Typography& typography,
+                    Diagnostics& diagnostics) {
+  return Reader(options, typography, diagnostics).Read(bytes);
 }
 
 std::string WriteSource(const std::string& text, const ColourSet& colours) {

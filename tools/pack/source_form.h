@@ -14,11 +14,17 @@
 #include <vector>
 
 #include "pack/document.h"
+#include "pack/typography.h"
 
 namespace textshow::pack {
 
+struct SourceOptions {
+  bool headerGiven = false;  // by the options: the first line may begin like a header line
+};
+
 // Reads a source; any error found goes to diagnostics (the document is then not to be packed).
-Document ReadSource(const std::string& bytes, Diagnostics& diagnostics);
+Document ReadSource(const std::string& bytes, const SourceOptions& options, Typography& typography,
+                    Diagnostics& diagnostics);
 
 // Writes a block's text and colours in the source form, such that ReadSource gives the same
 // text back byte for byte.
