@@ -128,6 +128,9 @@ class Machine {
   virtual bool FileOpen(std::string_view path) = 0;
   virtual bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) = 0;
   virtual bool FileClose(bool complete) = 0;
+  // After a FileClose that failed: true when the file could not be given its name at all (its
+  // folder was removed while the job ran), which is told as a file not found, not a full disk.
+  virtual bool FileNotPlaced() { return false; }
 
   // What every end of the process runs first, before the terminal is given back: Exit (and so
   // Ctrl-Break), and an ending signal (SIGTERM, SIGHUP, ...). An open output registers its

@@ -53,6 +53,8 @@ class PtyProgram {
     bool controllingTerminal = true;   // the pseudo-terminal is the program's controlling terminal
     bool inputFromNull = false;        // standard input is /dev/null
     std::vector<std::string> wrapper;  // a command that runs the program (strace ...)
+    std::vector<int> blocked;          // signals the parent leaves blocked
+    rlim_t fileSizeLimit = RLIM_INFINITY;
   };
 
   PtyProgram() : PtyProgram(Options{}) {}
@@ -83,11 +85,14 @@ class PtyProgram {
       // The program starts with nothing of the test's: descriptors, ignored signals, cores.
       close_range(3, ~0U, 0);
       for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      for (int s : options.blocked) sigaddset(&blocked, s);
+      sigprocmask(SIG_SETMASK, &blocked, nullptr);
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      const rlimit fileSize{options.fileSizeLimit, options.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
       execvpe(argv[0], argv.data(), envp.data());
       _exit(127);
     }
@@ -224,8 +229,8 @@ std::string Repeat(std::string_view s, int times) {
 // --- Ending signals ----------------------------------------------------------------------------
 
 TEST(EndingSignals, EveryOneGivesTheTerminalBackAndEndsByItself) {
-  const int signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,  SIGVTALRM, SIGPROF,
-                         SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  const int signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2,  SIGALRM,      SIGVTALRM, SIGPROF,
+                         SIGXCPU, SIGIO,  SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (int s : signals) {
     PtyProgram p;
     ASSERT_TRUE(p.Started()) << strsignal(s);
@@ -238,14 +243,43 @@ TEST(EndingSignals, EveryOneGivesTheTerminalBackAndEndsByItself) {
   }
 }
 
-// SIGPIPE is ignored, so that a printer whose reader has gone shows as a write that fails.
-TEST(EndingSignals, PipeIsIgnored) {
-  PtyProgram p;
-  ASSERT_TRUE(p.Started());
-  kill(p.pid(), SIGPIPE);
-  EXPECT_FALSE(p.Wait(300));
-  p.Type(kEsc);
-  EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
+// SIGPIPE and SIGXFSZ are ignored, so that a printer whose reader has gone, or a file past the
+// size limit, shows as a write that fails.
+TEST(EndingSignals, PipeAndFileSizeAreIgnored) {
+  for (int s : {SIGPIPE, SIGXFSZ}) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Started()) << strsignal(s);
+    kill(p.pid(), s);
+    EXPECT_FALSE(p.Wait(300)) << strsignal(s);
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(2000), 0)) << strsignal(s);
+  }
+}
+
+// The signals it handles come through whatever its parent blocked: the ending ones, Ctrl-Break
+// and a resize.
+TEST(EndingSignals, ComeThroughWhatTheParentBlocked) {
+  PtyProgram::Options options;
+  options.blocked = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+  {
+    PtyProgram p(options);
+    ASSERT_TRUE(p.Started());
+    const size_t mark = p.output().size();
+    const winsize larger{30, 100, 0, 0};
+    ioctl(p.slave(), TIOCSWINSZ, &larger);
+    kill(p.pid(), SIGWINCH);
+    EXPECT_TRUE(p.ReadUntil("\x1b[", mark, 2000)) << "no redraw after a resize";
+  }
+  for (const auto& [signal, code] : {std::pair{SIGTERM, -1}, {SIGHUP, -1}, {SIGQUIT, -1}, {SIGINT, 255}}) {
+    PtyProgram p(options);
+    ASSERT_TRUE(p.Started()) << strsignal(signal);
+    const auto start = Clock::now();
+    kill(p.pid(), signal);
+    const auto status = p.Wait(2000);
+    EXPECT_TRUE(code < 0 ? EndedBy(status, signal) : ExitedWith(status, code)) << strsignal(signal);
+    std::cout << strsignal(signal) << " ended it in " << Elapsed(start) << " ms\n";
+    EXPECT_TRUE(p.Cooked()) << strsignal(signal);
+  }
 }
 
 // --- A terminal that does not read ---------------------------------------------------------------
@@ -284,6 +318,31 @@ TEST(StuckTerminal, WaitsWithoutSpinningAndEndsWithinASecond) {
     const auto status = p.Wait(3000, false);
     EXPECT_LT(Elapsed(start), 1000) << c.name;
     EXPECT_TRUE(c.code < 0 ? EndedBy(status, c.signal) : ExitedWith(status, c.code)) << c.name;
+    EXPECT_TRUE(p.Cooked()) << c.name;
+  }
+}
+
+// Esc and Ctrl-C end a program whose terminal does not read, however many keys were typed
+// ahead of them: Esc as on the page, Ctrl-C as the break.
+TEST(StuckTerminal, EscAndCtrlCEndItBehindAFullKeyQueue) {
+  struct Case {
+    const char* name;
+    int keysAhead;
+    std::string_view key;
+    int code;
+  };
+  const Case cases[] = {{"Esc", 0, kEsc, 0}, {"EscBehindAFullQueue", 100, kEsc, 0}, {"CtrlCBehindAFullQueue", 100, "\x03", 255}};
+  for (const Case& c : cases) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Started()) << c.name;
+    ASSERT_TRUE(MakeStuck(p)) << c.name;
+    p.Type(std::string(c.keysAhead, 'x'));
+    const auto start = Clock::now();
+    p.Type(c.key);
+    const auto status = p.Wait(3000, false);
+    std::cout << c.name << " ended it in " << Elapsed(start) << " ms\n";
+    EXPECT_LT(Elapsed(start), 1000) << c.name;
+    EXPECT_TRUE(ExitedWith(status, c.code)) << c.name;
     EXPECT_TRUE(p.Cooked()) << c.name;
   }
 }

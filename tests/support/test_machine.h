@@ -24,6 +24,7 @@ class TestMachine : public Machine {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
+  bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { endingCleanup.Set(cleanup, context); }
 
   // A file that takes no bytes (a FIFO, a device) is waited for here: true to try again, false

@@ -40,9 +40,9 @@ struct Destination {
   bool throughLink = false;  // the path's own final name was a link
 };
 
-// How the temporary file is made before it gets its name. Unnamed: an O_TMPFILE file in the
+// How the temporary file is made before it gets its name. Unnamed: a file without a name in the
 // output's folder, linked in at the end, so that nothing is left behind however the process
-// ends; where the file system has no O_TMPFILE, or the file cannot be linked, Named is taken
+// ends; where the file system cannot make one, or the file cannot be linked, Named is taken
 // instead. Named: a hidden file beside the output, renamed over it.
 enum class TempFile : uint8_t { Unnamed, Named };
 
