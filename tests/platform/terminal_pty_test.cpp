@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -494,6 +495,21 @@ TEST(PrinterCommand, GetsNoDescriptorOfTheProgram) {
   EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
 }
 
+// The command starts as a shell would start it: no signal blocked or ignored, whatever the
+// program's parent blocked and whatever the program ignores for itself.
+TEST(PrinterCommand, StartsWithAShellsSignals) {
+  TempDir dir;
+  PtyProgram::Options options = WithEnv("TEXTSHOW_PRINTER=|cat > /dev/null; grep -E '^Sig(Blk|Ign)' /proc/$$/status > sigs");
+  options.blocked = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+  PtyProgram p(options);
+  ASSERT_TRUE(p.Started());
+  p.Type(kToPrinter);
+  EXPECT_EQ(WrittenBy("sigs"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  p.Settle(300);
+  p.Type(kEsc);
+  EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
+}
+
 // What the manual comes to on the printer, from a printer that is a regular file.
 std::string PrintedManual() {
   TempDir dir;
@@ -604,6 +620,62 @@ TEST_F(StuckOutputs, SigtermEndsTheProgramWithinASecond) {
     TearDown();
     unlink("fifo");
     reader_ = deviceMaster_ = deviceSlave_ = -1;
+  }
+}
+
+// Past the file size limit the save is told as a full disk and the program goes on; a new file
+// is not left cut short, an old one stays as it was.
+TEST(FileSizeLimit, IsToldAsAFullDisk) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing" : "new");
+    TempDir dir;
+    if (existing) WriteFile("saved", "old");
+    PtyProgram::Options options;
+    options.fileSizeLimit = 1024;
+    PtyProgram p(options);
+    ASSERT_TRUE(p.Started());
+    const size_t mark = p.output().size();
+    p.Type(ToFile("saved"));
+    EXPECT_TRUE(p.ReadUntil("Out of disk space", mark));
+    p.Settle();
+    EXPECT_EQ(p.Wait(0), std::nullopt) << "it did not go on";
+    if (existing) {
+      EXPECT_EQ(ReadFile("saved"), "old");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("saved"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}),
+              existing ? 1 : 0);
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
+  }
+}
+
+// --- Terminfo entries that are no files -------------------------------------------------------
+
+// An entry that is a FIFO, or a link to the terminal itself, counts as none: the program starts
+// at once and the keys stay its own.
+TEST(Terminfo, AnEntryThatIsNoFileCountsAsNone) {
+  struct Case {
+    const char* name;
+    bool (*make)(const std::string& path);
+  };
+  const Case cases[] = {{"Fifo", [](const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }},
+                        {"LinkToTheTerminal", [](const std::string& path) { return symlink("/dev/tty", path.c_str()) == 0; }}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory("x");
+    ASSERT_TRUE(c.make("x/xterm-256color")) << c.name;
+    PtyProgram p(WithEnv("TERMINFO=" + (dir.path()).string()));
+    const auto start = Clock::now();
+    ASSERT_TRUE(p.Started()) << c.name;
+    std::cout << c.name << ": the first screen after " << Elapsed(start) << " ms\n";
+    const size_t mark = p.output().size();
+    p.Type(kPgDn);
+    p.Settle();
+    EXPECT_GT(p.output().size(), mark) << c.name << ": PgDn drew nothing";
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(2000), 0)) << c.name;
   }
 }
 
