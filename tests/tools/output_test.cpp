@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -184,15 +185,17 @@ TEST_F(OutputFile, AFileSizeLimitLeavesNothing) {
   }
 }
 
-// Runs the tool under ptrace, counting its system calls, and kills it with SIGKILL as it enters
-// call number killAt (never, when 0). Notes the number of the call that writes the program.
+// Runs the tool under ptrace, counting its system calls, and as it enters call number `at`
+// (never, when 0) calls `act` with its pid. Notes the number of the call that writes the
+// program, and how the tool ended.
 struct Traced {
   bool traced = false;
   int calls = 0;
   int programWrite = 0;
+  int status = -1;
 };
 
-Traced RunKilledAt(const std::string& dir, int killAt) {
+Traced RunTraced(const std::string& dir, int at, const std::function<void(pid_t)>& act) {
   Traced t;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -214,7 +217,11 @@ Traced RunKilledAt(const std::string& dir, int killAt) {
   for (;;) {
     ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
     signal = 0;
-    if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (waitpid(pid, &status, 0) != pid) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      t.status = status;
+      break;
+    }
     if (!WIFSTOPPED(status)) continue;
     if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
       started = true;
@@ -230,13 +237,13 @@ Traced RunKilledAt(const std::string& dir, int killAt) {
     ++t.calls;
     // The program is some hundred kilobytes; nothing else the tool writes comes near.
     if (t.programWrite == 0 && info.entry.nr == SYS_write && info.entry.args[2] > 100000) t.programWrite = t.calls;
-    if (t.calls == killAt) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
+    if (t.calls == at) act(pid);
   }
   return t;
+}
+
+Traced RunKilledAt(const std::string& dir, int killAt, int signal = SIGKILL) {
+  return RunTraced(dir, killAt, [signal](pid_t pid) { kill(pid, signal); });
 }
 
 // Killed at each system call from just before the program is written to the end, the tool
@@ -265,6 +272,100 @@ TEST_F(OutputFile, AKillAtAnyPointLeavesNoPartialFile) {
         fs::remove(Path(name));
       }
     }
+  }
+}
+
+// An ending signal that can be held, wherever it comes, leaves the output old or whole and
+// nothing beside it: the hidden name that a replacement needs for a moment never stays.
+TEST_F(OutputFile, AnEndingSignalAtAnyPointLeavesNothingBeside) {
+  WriteFile(Path("doc.txt"), "x\n");
+  const Traced dry = RunKilledAt(dir_, 0);
+  if (!dry.traced) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_GT(dry.programWrite, 2) << "the program's write was not seen";
+  const std::string program = ReadFile(Path("out"));
+  for (const int signal : {SIGTERM, SIGIO, SIGRTMIN}) {
+    for (int at = dry.programWrite - 2; at <= dry.calls; ++at) {
+      WriteFile(Path("out"), "old");
+      const Traced t = RunKilledAt(dir_, at, signal);
+      EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == signal) << strsignal(signal) << " at call " << at;
+      const std::map<std::string, std::string> entries = Entries(dir_);
+      std::string names;
+      for (const auto& entry : entries) names += " " + entry.first;
+      EXPECT_EQ(entries.size(), 1u) << strsignal(signal) << " at call " << at << " leaves" << names;
+      EXPECT_TRUE(entries.count("out") && (entries.at("out") == program || entries.at("out") == "old"))
+          << strsignal(signal) << " at call " << at;
+      for (const auto& entry : entries) fs::remove(Path(entry.first));
+    }
+  }
+}
+
+// OUTPUT swapped for something else than a regular file while the tool runs (here as it writes
+// the program) is refused at the end as at the start, and left as it is.
+TEST_F(OutputFile, ASwapDuringTheRunIsRefusedToo) {
+  WriteFile(Path("doc.txt"), "x\n");
+  WriteFile(Path("out"), "old");
+  const Traced dry = RunKilledAt(dir_, 0);
+  if (!dry.traced) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_GT(dry.programWrite, 0) << "the program's write was not seen";
+  struct Swap {
+    const char* name;
+    int (*make)(const char* path);
+  };
+  const Swap swaps[] = {{"FIFO", [](const char* p) { return mkfifo(p, 0644); }},
+                        {"folder", [](const char* p) { return mkdir(p, 0755); }},
+                        {"link", [](const char* p) { return symlink("other", p); }}};
+  for (const Swap& swap : swaps) {
+    WriteFile(Path("out"), "old");
+    WriteFile(Path("other"), "other");
+    const std::string out = Path("out");
+    const Traced t = RunTraced(dir_, dry.programWrite, [&](pid_t) {
+      fs::remove(out);
+      ASSERT_EQ(swap.make(out.c_str()), 0);
+    });
+    EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 1) << swap.name << ": status " << t.status;
+    struct stat st;
+    ASSERT_EQ(lstat(out.c_str(), &st), 0) << swap.name;
+    EXPECT_EQ(st.st_mode & S_IFMT, swap.make == swaps[0].make   ? S_IFIFO
+                                   : swap.make == swaps[1].make ? S_IFDIR
+                                                                : S_IFLNK)
+        << swap.name;
+    EXPECT_EQ(ReadFile(Path("other")), "other") << swap.name;
+    EXPECT_EQ(Entries(dir_).size(), 2u) << swap.name;
+    fs::remove_all(out);
+  }
+}
+
+constexpr uid_t kOtherUser = 4242;
+const std::string kForeignLink =
+    "it is a symbolic link of another user's in a folder that others may write to, which is not followed; give the "
+    "file's own name";
+
+// In a folder that others may write to, a link that another user planted is not followed, when
+// the tool starts nor where it writes; a file of the reader's behind it stays as it was.
+TEST_F(OutputFile, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user's can be made only as root";
+  fs::create_directory(Path("shared"));
+  chmod(Path("shared").c_str(), 01777);
+  WriteFile(Path("doc.txt"), "x\n");
+  for (const char* target : {"../victim", "../planted"}) {
+    SCOPED_TRACE(target);
+    WriteFile(Path("victim"), "secret");
+    chmod(Path("victim").c_str(), 0600);
+    ASSERT_EQ(symlink(target, Path("shared/out").c_str()), 0);
+    ASSERT_EQ(lchown(Path("shared/out").c_str(), kOtherUser, kOtherUser), 0);
+    const RunResult r = RunPack({"-p", Built("textshow-bare"), "doc.txt", "shared/out"}, dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "textshow-pack: shared/out: " + kForeignLink + "\n");
+    pack::Output output;
+    output.path = Path("shared/out");
+    std::string error;
+    EXPECT_FALSE(pack::WriteOutput(output, "program", 0777, error));
+    EXPECT_EQ(error, kForeignLink);
+    EXPECT_EQ(ReadFile(Path("victim")), "secret");
+    EXPECT_EQ(fs::status(Path("victim")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(Path("planted")));
+    EXPECT_EQ(Entries(Path("shared")).size(), 1u);
+    fs::remove(Path("shared/out"));
   }
 }
 
