@@ -59,7 +59,6 @@ void Destination::Release() {
 
 Destination::Kind Destination::Find(const char* path) {
   Release();
-  throughLink = false;
   char current[PATH_MAX];
   const size_t length = std::strlen(path);
   if (length == 0 || length >= sizeof current) {
@@ -78,22 +77,32 @@ Destination::Kind Destination::Find(const char* path) {
       finalName = slash + 1;
     }
     const size_t nameLength = std::strlen(finalName);
-    const int dir = nameLength == 0 || nameLength > kMaxNameBytes
-                        ? (errno = nameLength == 0 ? EISDIR : ENAMETOOLONG, -1)
-                        : openat(base, folderPart, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (nameLength == 0 || nameLength > kMaxNameBytes) {
+      // A name that ends in "/" stands for a folder.
+      errno = nameLength == 0 ? EISDIR : ENAMETOOLONG;
+      break;
+    }
+    const int dir = openat(base, folderPart, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (base != AT_FDCWD) CloseKeepingErrno(base);
     if (dir < 0) return Kind::Failed;
     base = dir;
     std::memcpy(name, finalName, nameLength + 1);
     // Opens the name itself, a link as a link, without acting on a FIFO or a device.
     const int fd = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT) break;
-    if (fd < 0 || (fstat(fd, &st) == 0 && !S_ISLNK(st.st_mode))) {
-      if (fd >= 0) close(fd);
+    if (fd < 0) {
+      if (errno != ENOENT) break;
       folder = dir;
-      return fd < 0 ? Kind::Missing : Kind::Exists;
+      return Kind::Missing;
     }
-    if (hop == 0) throughLink = true;
+    if (fstat(fd, &st) != 0) {
+      CloseKeepingErrno(fd);
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      close(fd);
+      folder = dir;
+      return Kind::Exists;
+    }
     struct stat where;
     if (fstat(dir, &where) != 0) {
       CloseKeepingErrno(fd);
@@ -114,12 +123,17 @@ Destination::Kind Destination::Find(const char* path) {
     current[n] = '\0';
     if (hop == kMaxLinks) errno = ELOOP;
   }
-  CloseKeepingErrno(base);
+  if (base != AT_FDCWD) CloseKeepingErrno(base);
   return Kind::Failed;
 }
 
+// A file still open here was never finished: it gets no name.
 OutputFile::~OutputFile() {
-  if (IsOpen()) Close(false);
+  if (!IsOpen()) return;
+  Drop();
+  close(fd_);
+  if (folder_ >= 0) close(folder_);
+  Release();
 }
 
 bool OutputFile::Fail(FileFailure failure) {

@@ -36,8 +36,7 @@ struct Destination {
 
   int folder = -1;  // an O_PATH descriptor
   char name[kMaxNameBytes + 1] = {};
-  struct stat st {};         // of the file itself, where it exists
-  bool throughLink = false;  // the path's own final name was a link
+  struct stat st {};  // of the file itself, where it exists
 };
 
 // How the temporary file is made before it gets its name. Unnamed: a file without a name in the
