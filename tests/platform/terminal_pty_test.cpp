@@ -637,8 +637,10 @@ TEST(FileSizeLimit, IsToldAsAFullDisk) {
     const size_t mark = p.output().size();
     p.Type(ToFile("saved"));
     EXPECT_TRUE(p.ReadUntil("Out of disk space", mark));
-    p.Settle();
     EXPECT_EQ(p.Wait(0), std::nullopt) << "it did not go on";
+    // The job closes its file once the message has been read; Esc waits for that.
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(4000), 0));
     if (existing) {
       EXPECT_EQ(ReadFile("saved"), "old");
     } else {
@@ -646,8 +648,6 @@ TEST(FileSizeLimit, IsToldAsAFullDisk) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}),
               existing ? 1 : 0);
-    p.Type(kEsc);
-    EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
   }
 }
 

@@ -128,11 +128,13 @@ Destination::Kind Destination::Find(const char* path) {
 }
 
 // A file still open here was never finished: it gets no name.
-OutputFile::~OutputFile() {
-  if (!IsOpen()) return;
+OutputFile::~OutputFile() { Abandon(); }
+
+void OutputFile::Abandon() {
   Drop();
-  close(fd_);
+  if (fd_ >= 0) close(fd_);
   if (folder_ >= 0) close(folder_);
+  fd_ = folder_ = -1;
   Release();
 }
 
@@ -217,14 +219,10 @@ bool OutputFile::OpenOnce(const char* path) {
   d.folder = -1;
   std::memcpy(name_, d.name, sizeof name_);
   hidden_[0] = '\0';
-  if (!OpenTemporary() || fchmod(fd_, mode) != 0) {
-    Fail(FileFailure::System);
-    Drop();
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    return false;
-  }
-  return true;
+  if (OpenTemporary() && fchmod(fd_, mode) == 0) return true;
+  Fail(FileFailure::System);
+  Abandon();
+  return false;
 }
 
 // An unnamed file in the folder where it can be linked in later; a hidden one beside the name

@@ -117,6 +117,7 @@ class OutputFile {
   void Hold();
   void Release();
   void Drop();
+  void Abandon();
 
   int fd_ = -1;
   WaitForRoom waiter_ = nullptr;
