@@ -167,17 +167,21 @@ bool InputWait::WaitForRoomWhileEnding(int fd) {
 bool InputWait::WaitForTerminal(int fd) {
   const uint64_t now = NowMs();
   if (stalledSince_ == 0) stalledSince_ = now;
+  const uint64_t stalledAt = stalledSince_ + kStalledMs;
+  // A full queue leaves the keys to the terminal while it is only slow; once it has stalled,
+  // keys beyond the queue are read and lost, so that a Ctrl-C or an Esc among them is seen.
+  const bool stalled = now >= stalledAt;
   uint64_t until = keys_.Deadline();
-  if (keys_.HasEscape() && (until == 0 || stalledSince_ + kStalledMs < until)) until = stalledSince_ + kStalledMs;
+  if ((keys_.HasEscape() || (keys_.Full() && !stalled)) && (until == 0 || stalledAt < until)) until = stalledAt;
   const int timeout = until == 0 ? -1 : until <= now ? 0 : static_cast<int>(until - now);
-  pollfd p[3] = {{fd, POLLOUT, 0}, {mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  pollfd p[3] = {{fd, POLLOUT, 0}, {keys_.Full() && !stalled ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   poll(p, 3, timeout);
   if (p[2].revents) DrainWakeups();
   const uint32_t flags = TakeSignals();
   if (flags & kSignalTerminate) EndBy(TerminatingSignal());
   if (flags & kSignalInterrupt) keys_.InjectBreak();
   carried_ |= flags & ~static_cast<uint32_t>(kSignalInterrupt);
-  if (p[1].revents) ReadInput(true);
+  if (p[1].revents) ReadInput(stalled);
   keys_.Expire(NowMs());
   if (p[0].revents) {
     stalledSince_ = 0;
