@@ -651,6 +651,26 @@ TEST(FileSizeLimit, IsToldAsAFullDisk) {
   }
 }
 
+// The folder of a new file removed while the job runs (here while it syncs the file, which
+// strace holds up): the file cannot be named, and the job says so instead of telling success.
+TEST(FolderRemoved, DuringASaveIsToldAsNotFound) {
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  TempDir dir;
+  std::filesystem::create_directory("gone");
+  PtyProgram::Options options;
+  options.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=400000:when=1"};
+  PtyProgram p(options);
+  ASSERT_TRUE(p.Started());
+  const size_t mark = p.output().size();
+  p.Type("PF" + Repeat("\x7f", 7) + "gone/OUTFILE\r");
+  ASSERT_TRUE(p.ReadUntil("SENDING TO FILE", mark));
+  std::filesystem::remove_all("gone");
+  EXPECT_TRUE(p.ReadUntil("File not found", mark, 3000));
+  p.Type(kEsc);
+  EXPECT_TRUE(ExitedWith(p.Wait(4000), 0));
+  EXPECT_FALSE(std::filesystem::exists("gone"));
+}
+
 // --- Terminfo entries that are no files -------------------------------------------------------
 
 // An entry that is a FIFO, or a link to the terminal itself, counts as none: the program starts
