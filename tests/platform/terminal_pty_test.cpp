@@ -688,8 +688,9 @@ TEST(Terminfo, AnEntryThatIsNoFileCountsAsNone) {
     ASSERT_TRUE(c.make("x/xterm-256color")) << c.name;
     PtyProgram p(WithEnv("TERMINFO=" + (dir.path()).string()));
     const auto start = Clock::now();
-    ASSERT_TRUE(p.Started()) << c.name;
+    ASSERT_TRUE(p.ReadUntil(kEnterAlternate)) << c.name;
     std::cout << c.name << ": the first screen after " << Elapsed(start) << " ms\n";
+    p.Settle();
     const size_t mark = p.output().size();
     p.Type(kPgDn);
     p.Settle();

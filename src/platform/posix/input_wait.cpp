@@ -185,7 +185,7 @@ bool InputWait::WaitForTerminal(int fd) {
   keys_.Expire(NowMs());
   if (p[0].revents) {
     stalledSince_ = 0;
-  } else if (keys_.HasEscape() && NowMs() >= stalledSince_ + kStalledMs) {
+  } else if (keys_.HasEscape() && NowMs() >= stalledAt) {
     endingByEscape_ = true;
     return false;
   }
