@@ -349,13 +349,14 @@ void OutputFile::Drop() {
 
 bool OutputFile::Close(bool complete) {
   if (fd_ < 0) return false;
-  bool ok = true;
+  // The first failure is the one told.
+  bool ok = failure_ == FileFailure::None;
   // A disk that fills up may take the writes and refuse the blocks at the sync. FIFOs and
   // devices have nothing to sync.
-  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ok = Fail(FileFailure::System);
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && ok) ok = Fail(FileFailure::System);
   if (folder_ >= 0) {
     // A new file cut short keeps what was written so far; one that failed is never named.
-    if (ok && failure_ == FileFailure::None && (complete || !replacing_) && !Place()) ok = false;
+    if (ok && (complete || !replacing_) && !Place()) ok = false;
     Drop();
     close(folder_);
     folder_ = -1;
