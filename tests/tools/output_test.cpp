@@ -195,14 +195,17 @@ struct Traced {
   int status = -1;
 };
 
-Traced RunTraced(const std::string& dir, int at, const std::function<void(pid_t)>& act) {
+// The child runs `run` (the tool by default; anything else is traced from its start).
+Traced RunTraced(const std::string& dir, int at, const std::function<void(pid_t)>& act,
+                 void (*run)(const std::string& dir) = ExecPack) {
   Traced t;
   const pid_t pid = fork();
   if (pid == 0) {
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     raise(SIGSTOP);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot run under a tracer
-    ExecPack(dir);
+    run(dir);
+    _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -212,7 +215,7 @@ Traced RunTraced(const std::string& dir, int at, const std::function<void(pid_t)
     return t;
   }
   t.traced = true;
-  bool started = false;
+  bool started = run != ExecPack;
   int signal = 0;
   for (;;) {
     ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
@@ -242,8 +245,18 @@ Traced RunTraced(const std::string& dir, int at, const std::function<void(pid_t)
   return t;
 }
 
-Traced RunKilledAt(const std::string& dir, int killAt, int signal = SIGKILL) {
-  return RunTraced(dir, killAt, [signal](pid_t pid) { kill(pid, signal); });
+Traced RunKilledAt(const std::string& dir, int killAt, int signal = SIGKILL,
+                   void (*run)(const std::string& dir) = ExecPack) {
+  return RunTraced(dir, killAt, [signal](pid_t pid) { kill(pid, signal); }, run);
+}
+
+// In the traced child: the writer's way for file systems without unnamed files, with a program
+// of 200000 bytes as OUTPUT in dir.
+void WriteNamedOutput(const std::string& dir) {
+  pack::Output output;
+  output.path = dir + "/out";
+  std::string error;
+  _exit(pack::WriteOutput(output, std::string(200000, 'p'), 0777, error, pack::TempFile::Named) ? 0 : 1);
 }
 
 // Killed at each system call from just before the program is written to the end, the tool
@@ -275,6 +288,24 @@ TEST_F(OutputFile, AKillAtAnyPointLeavesNoPartialFile) {
   }
 }
 
+// Sends `signal` to a run as it enters each call from `first` to `last` over an old out: the run
+// ends by it, and leaves out old or whole and nothing beside it.
+void SignalAtEachCall(const std::string& dir, int signal, int first, int last, const std::string& whole,
+                      void (*run)(const std::string& dir)) {
+  for (int at = first; at <= last; ++at) {
+    WriteFile(dir + "/out", "old");
+    const Traced t = RunKilledAt(dir, at, signal, run);
+    EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == signal) << strsignal(signal) << " at call " << at;
+    const std::map<std::string, std::string> entries = Entries(dir);
+    std::string names;
+    for (const auto& entry : entries) names += " " + entry.first;
+    EXPECT_EQ(entries.size(), 1u) << strsignal(signal) << " at call " << at << " leaves" << names;
+    EXPECT_TRUE(entries.count("out") && (entries.at("out") == whole || entries.at("out") == "old"))
+        << strsignal(signal) << " at call " << at;
+    for (const auto& entry : entries) fs::remove(dir + "/" + entry.first);
+  }
+}
+
 // An ending signal that can be held, wherever it comes, leaves the output old or whole and
 // nothing beside it: the hidden name that a replacement needs for a moment never stays.
 TEST_F(OutputFile, AnEndingSignalAtAnyPointLeavesNothingBeside) {
@@ -284,18 +315,20 @@ TEST_F(OutputFile, AnEndingSignalAtAnyPointLeavesNothingBeside) {
   ASSERT_GT(dry.programWrite, 2) << "the program's write was not seen";
   const std::string program = ReadFile(Path("out"));
   for (const int signal : {SIGTERM, SIGIO, SIGRTMIN}) {
-    for (int at = dry.programWrite - 2; at <= dry.calls; ++at) {
-      WriteFile(Path("out"), "old");
-      const Traced t = RunKilledAt(dir_, at, signal);
-      EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == signal) << strsignal(signal) << " at call " << at;
-      const std::map<std::string, std::string> entries = Entries(dir_);
-      std::string names;
-      for (const auto& entry : entries) names += " " + entry.first;
-      EXPECT_EQ(entries.size(), 1u) << strsignal(signal) << " at call " << at << " leaves" << names;
-      EXPECT_TRUE(entries.count("out") && (entries.at("out") == program || entries.at("out") == "old"))
-          << strsignal(signal) << " at call " << at;
-      for (const auto& entry : entries) fs::remove(Path(entry.first));
-    }
+    SignalAtEachCall(dir_, signal, dry.programWrite - 2, dry.calls, program, ExecPack);
+  }
+}
+
+// The same for the hidden file that stands for the whole write where the file system has no
+// unnamed files: the signals wait until it has its name or is gone.
+TEST_F(OutputFile, AnEndingSignalLeavesNoHiddenFileOfTheNamedWay) {
+  const Traced dry = RunKilledAt(dir_, 0, SIGKILL, WriteNamedOutput);
+  if (!dry.traced) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_GT(dry.programWrite, 2) << "the write was not seen";
+  const std::string program(200000, 'p');
+  ASSERT_EQ(ReadFile(Path("out")), program);
+  for (const int signal : {SIGTERM, SIGIO, SIGRTMIN}) {
+    SignalAtEachCall(dir_, signal, 1, dry.calls, program, WriteNamedOutput);
   }
 }
 
