@@ -348,6 +348,23 @@ TEST(StuckTerminal, EscAndCtrlCEndItBehindAFullKeyQueue) {
   }
 }
 
+// On the notice of a terminal too small no key is taken, so a full queue must not keep Esc out.
+TEST(SmallTerminal, EscOnTheNoticeBehindAFullKeyQueue) {
+  PtyProgram p;
+  ASSERT_TRUE(p.Started());
+  const winsize small{10, 40, 0, 0};
+  ioctl(p.slave(), TIOCSWINSZ, &small);
+  kill(p.pid(), SIGWINCH);
+  ASSERT_TRUE(p.ReadUntil("Please enlarge", 0, 2000));
+  p.Type(std::string(200, 'x'));
+  p.Settle();
+  const auto start = Clock::now();
+  p.Type(kEsc);
+  EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
+  std::cout << "Esc ended it in " << Elapsed(start) << " ms\n";
+  EXPECT_TRUE(p.Cooked());
+}
+
 // Output stopped while the program was stopped (as ^S does at the shell, or tcflow) starts again
 // when the program takes the terminal back.
 TEST(StuckTerminal, StoppedOutputStartsAgainWhenTheProgramContinues) {
