@@ -123,11 +123,15 @@ class Machine {
   // and signals served, and adds each byte written to `written` as it goes (an ending that
   // interrupts the write can finish it without repeating a byte); false when the file failed or
   // the reader gave it up (Esc or Ctrl-Break). FileClose: the bytes made to last; with
-  // `complete` false a replaced file stays as it was. False when anything failed since the open.
+  // `complete` false a replaced file stays as it was, and a new file whose writes failed never
+  // appears under its name. False when anything failed since the open.
   virtual bool FileExists(std::string_view path) = 0;
   virtual bool FileOpen(std::string_view path) = 0;
   virtual bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) = 0;
   virtual bool FileClose(bool complete) = 0;
+  // After a FileClose that failed: true when the file could not be given its name at all (its
+  // folder was removed while the job ran), which is told as a file not found, not a full disk.
+  virtual bool FileNotPlaced() { return false; }
 
   // What every end of the process runs first, before the terminal is given back: Exit (and so
   // Ctrl-Break), and an ending signal (SIGTERM, SIGHUP, ...). An open output registers its

@@ -22,6 +22,7 @@ void OutputStream::Opened(Kind kind, Machine& machine) {
   kind_ = kind;
   machine_ = &machine;
   failed_ = false;
+  notPlaced_ = false;
   used_ = 0;
   flushed_ = 0;
   machine.SetEndingCleanup(&CloseOnEnding, this);
@@ -72,7 +73,10 @@ bool OutputStream::Close(bool complete) {
       break;
     case Kind::File:
       Flush();
-      if (!machine_->FileClose(complete && !failed_)) failed_ = true;
+      if (!machine_->FileClose(complete && !failed_)) {
+        failed_ = true;
+        notPlaced_ = machine_->FileNotPlaced();
+      }
       break;
   }
   kind_ = Kind::Closed;

@@ -32,6 +32,8 @@ class OutputStream {
 
   bool IsOpen() const { return kind_ != Kind::Closed; }
   bool Failed() const { return failed_; }
+  // The file's close failed because it could not be given its name.
+  bool NotPlaced() const { return notPlaced_; }
 
   // Flushes and closes the file or the printer. True when nothing failed since the open. A file
   // that replaces an existing one takes its place only when `complete` (the job ran to its end)
@@ -47,6 +49,7 @@ class OutputStream {
   Kind kind_ = Kind::Closed;
   Machine* machine_ = nullptr;
   bool failed_ = false;
+  bool notPlaced_ = false;
   size_t used_ = 0;
   size_t flushed_ = 0;  // of the used bytes, written already by the flush under way
   uint8_t buffer_[kFileBufferBytes];

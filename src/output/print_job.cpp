@@ -155,7 +155,12 @@ void PrintJob(Prompter& p, PrintState& ps, const Document& doc, const LineIndex&
   ps.OutputError = !closed;
   // A key whose first half the Esc test read must not reach the key loop as a plain key.
   c.PendingScanCode = 0;
-  if (!closed && !reported) ReportFailure(p, ps);
+  if (!closed && !reported && out.NotPlaced()) {
+    Beep(c);
+    ShowError(p, "File not found");
+  } else if (!closed && !reported) {
+    ReportFailure(p, ps);
+  }
 }
 
 }  // namespace textshow

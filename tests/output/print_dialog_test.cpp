@@ -423,7 +423,8 @@ TEST_F(SmallFilesystem, FillsUpInTheMiddleOfTheJob) {
   EXPECT_EQ(run.machine.messages.size(), 1u);
   // Found at a flush, more than a buffer before the end of the text.
   EXPECT_LT(run.machine.polls, static_cast<int>(lines.size() - OutputStream::kFileBufferBytes));
-  EXPECT_LE(std::filesystem::file_size(mountPoint_ / "OUTFILE"), 8192u);
+  // A new file that failed never gets its name: nothing is left.
+  EXPECT_TRUE(std::filesystem::is_empty(mountPoint_));
 }
 
 TEST_F(SmallFilesystem, AFullDiskLeavesAReplacedFileWhole) {

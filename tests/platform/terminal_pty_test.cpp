@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -53,6 +54,8 @@ class PtyProgram {
     bool controllingTerminal = true;   // the pseudo-terminal is the program's controlling terminal
     bool inputFromNull = false;        // standard input is /dev/null
     std::vector<std::string> wrapper;  // a command that runs the program (strace ...)
+    std::vector<int> blocked;          // signals the parent leaves blocked
+    rlim_t fileSizeLimit = RLIM_INFINITY;
   };
 
   PtyProgram() : PtyProgram(Options{}) {}
@@ -83,11 +86,14 @@ class PtyProgram {
       // The program starts with nothing of the test's: descriptors, ignored signals, cores.
       close_range(3, ~0U, 0);
       for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      for (int s : options.blocked) sigaddset(&blocked, s);
+      sigprocmask(SIG_SETMASK, &blocked, nullptr);
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      const rlimit fileSize{options.fileSizeLimit, options.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
       execvpe(argv[0], argv.data(), envp.data());
       _exit(127);
     }
@@ -224,8 +230,8 @@ std::string Repeat(std::string_view s, int times) {
 // --- Ending signals ----------------------------------------------------------------------------
 
 TEST(EndingSignals, EveryOneGivesTheTerminalBackAndEndsByItself) {
-  const int signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,  SIGVTALRM, SIGPROF,
-                         SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  const int signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2,  SIGALRM,      SIGVTALRM, SIGPROF,
+                         SIGXCPU, SIGIO,  SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (int s : signals) {
     PtyProgram p;
     ASSERT_TRUE(p.Started()) << strsignal(s);
@@ -238,14 +244,43 @@ TEST(EndingSignals, EveryOneGivesTheTerminalBackAndEndsByItself) {
   }
 }
 
-// SIGPIPE is ignored, so that a printer whose reader has gone shows as a write that fails.
-TEST(EndingSignals, PipeIsIgnored) {
-  PtyProgram p;
-  ASSERT_TRUE(p.Started());
-  kill(p.pid(), SIGPIPE);
-  EXPECT_FALSE(p.Wait(300));
-  p.Type(kEsc);
-  EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
+// SIGPIPE and SIGXFSZ are ignored, so that a printer whose reader has gone, or a file past the
+// size limit, shows as a write that fails.
+TEST(EndingSignals, PipeAndFileSizeAreIgnored) {
+  for (int s : {SIGPIPE, SIGXFSZ}) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Started()) << strsignal(s);
+    kill(p.pid(), s);
+    EXPECT_FALSE(p.Wait(300)) << strsignal(s);
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(2000), 0)) << strsignal(s);
+  }
+}
+
+// The signals it handles come through whatever its parent blocked: the ending ones, Ctrl-Break
+// and a resize.
+TEST(EndingSignals, ComeThroughWhatTheParentBlocked) {
+  PtyProgram::Options options;
+  options.blocked = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+  {
+    PtyProgram p(options);
+    ASSERT_TRUE(p.Started());
+    const size_t mark = p.output().size();
+    const winsize larger{30, 100, 0, 0};
+    ioctl(p.slave(), TIOCSWINSZ, &larger);
+    kill(p.pid(), SIGWINCH);
+    EXPECT_TRUE(p.ReadUntil("\x1b[", mark, 2000)) << "no redraw after a resize";
+  }
+  for (const auto& [signal, code] : {std::pair{SIGTERM, -1}, {SIGHUP, -1}, {SIGQUIT, -1}, {SIGINT, 255}}) {
+    PtyProgram p(options);
+    ASSERT_TRUE(p.Started()) << strsignal(signal);
+    const auto start = Clock::now();
+    kill(p.pid(), signal);
+    const auto status = p.Wait(2000);
+    EXPECT_TRUE(code < 0 ? EndedBy(status, signal) : ExitedWith(status, code)) << strsignal(signal);
+    std::cout << strsignal(signal) << " ended it in " << Elapsed(start) << " ms\n";
+    EXPECT_TRUE(p.Cooked()) << strsignal(signal);
+  }
 }
 
 // --- A terminal that does not read ---------------------------------------------------------------
@@ -286,6 +321,48 @@ TEST(StuckTerminal, WaitsWithoutSpinningAndEndsWithinASecond) {
     EXPECT_TRUE(c.code < 0 ? EndedBy(status, c.signal) : ExitedWith(status, c.code)) << c.name;
     EXPECT_TRUE(p.Cooked()) << c.name;
   }
+}
+
+// Esc and Ctrl-C end a program whose terminal does not read, however many keys were typed
+// ahead of them: Esc as on the page, Ctrl-C as the break.
+TEST(StuckTerminal, EscAndCtrlCEndItBehindAFullKeyQueue) {
+  struct Case {
+    const char* name;
+    int keysAhead;
+    std::string_view key;
+    int code;
+  };
+  const Case cases[] = {{"Esc", 0, kEsc, 0}, {"EscBehindAFullQueue", 100, kEsc, 0}, {"CtrlCBehindAFullQueue", 100, "\x03", 255}};
+  for (const Case& c : cases) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Started()) << c.name;
+    ASSERT_TRUE(MakeStuck(p)) << c.name;
+    p.Type(std::string(c.keysAhead, 'x'));
+    const auto start = Clock::now();
+    p.Type(c.key);
+    const auto status = p.Wait(3000, false);
+    std::cout << c.name << " ended it in " << Elapsed(start) << " ms\n";
+    EXPECT_LT(Elapsed(start), 1000) << c.name;
+    EXPECT_TRUE(ExitedWith(status, c.code)) << c.name;
+    EXPECT_TRUE(p.Cooked()) << c.name;
+  }
+}
+
+// On the notice of a terminal too small no key is taken, so a full queue must not keep Esc out.
+TEST(SmallTerminal, EscOnTheNoticeBehindAFullKeyQueue) {
+  PtyProgram p;
+  ASSERT_TRUE(p.Started());
+  const winsize small{10, 40, 0, 0};
+  ioctl(p.slave(), TIOCSWINSZ, &small);
+  kill(p.pid(), SIGWINCH);
+  ASSERT_TRUE(p.ReadUntil("Please enlarge", 0, 2000));
+  p.Type(std::string(200, 'x'));
+  p.Settle();
+  const auto start = Clock::now();
+  p.Type(kEsc);
+  EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
+  std::cout << "Esc ended it in " << Elapsed(start) << " ms\n";
+  EXPECT_TRUE(p.Cooked());
 }
 
 // Output stopped while the program was stopped (as ^S does at the shell, or tcflow) starts again
@@ -435,6 +512,21 @@ TEST(PrinterCommand, GetsNoDescriptorOfTheProgram) {
   EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
 }
 
+// The command starts as a shell would start it: no signal blocked or ignored, whatever the
+// program's parent blocked and whatever the program ignores for itself.
+TEST(PrinterCommand, StartsWithAShellsSignals) {
+  TempDir dir;
+  PtyProgram::Options options = WithEnv("TEXTSHOW_PRINTER=|cat > /dev/null; grep -E '^Sig(Blk|Ign)' /proc/$$/status > sigs");
+  options.blocked = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+  PtyProgram p(options);
+  ASSERT_TRUE(p.Started());
+  p.Type(kToPrinter);
+  EXPECT_EQ(WrittenBy("sigs"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  p.Settle(300);
+  p.Type(kEsc);
+  EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
+}
+
 // What the manual comes to on the printer, from a printer that is a regular file.
 std::string PrintedManual() {
   TempDir dir;
@@ -545,6 +637,83 @@ TEST_F(StuckOutputs, SigtermEndsTheProgramWithinASecond) {
     TearDown();
     unlink("fifo");
     reader_ = deviceMaster_ = deviceSlave_ = -1;
+  }
+}
+
+// Past the file size limit the save is told as a full disk and the program goes on; a new file
+// is not left cut short, an old one stays as it was.
+TEST(FileSizeLimit, IsToldAsAFullDisk) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing" : "new");
+    TempDir dir;
+    if (existing) WriteFile("saved", "old");
+    PtyProgram::Options options;
+    options.fileSizeLimit = 1024;
+    PtyProgram p(options);
+    ASSERT_TRUE(p.Started());
+    const size_t mark = p.output().size();
+    p.Type(ToFile("saved"));
+    EXPECT_TRUE(p.ReadUntil("Out of disk space", mark));
+    EXPECT_EQ(p.Wait(0), std::nullopt) << "it did not go on";
+    // The job closes its file once the message has been read; Esc waits for that.
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(4000), 0));
+    if (existing) {
+      EXPECT_EQ(ReadFile("saved"), "old");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("saved"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}),
+              existing ? 1 : 0);
+  }
+}
+
+// The folder of a new file removed while the job runs (here while it syncs the file, which
+// strace holds up): the file cannot be named, and the job says so instead of telling success.
+TEST(FolderRemoved, DuringASaveIsToldAsNotFound) {
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  TempDir dir;
+  std::filesystem::create_directory("gone");
+  PtyProgram::Options options;
+  options.wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=400000:when=1"};
+  PtyProgram p(options);
+  ASSERT_TRUE(p.Started());
+  const size_t mark = p.output().size();
+  p.Type("PF" + Repeat("\x7f", 7) + "gone/OUTFILE\r");
+  ASSERT_TRUE(p.ReadUntil("SENDING TO FILE", mark));
+  std::filesystem::remove_all("gone");
+  EXPECT_TRUE(p.ReadUntil("File not found", mark, 3000));
+  p.Type(kEsc);
+  EXPECT_TRUE(ExitedWith(p.Wait(4000), 0));
+  EXPECT_FALSE(std::filesystem::exists("gone"));
+}
+
+// --- Terminfo entries that are no files -------------------------------------------------------
+
+// An entry that is a FIFO, or a link to the terminal itself, counts as none: the program starts
+// at once and the keys stay its own.
+TEST(Terminfo, AnEntryThatIsNoFileCountsAsNone) {
+  struct Case {
+    const char* name;
+    bool (*make)(const std::string& path);
+  };
+  const Case cases[] = {{"Fifo", [](const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }},
+                        {"LinkToTheTerminal", [](const std::string& path) { return symlink("/dev/tty", path.c_str()) == 0; }}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory("x");
+    ASSERT_TRUE(c.make("x/xterm-256color")) << c.name;
+    PtyProgram p(WithEnv("TERMINFO=" + (dir.path()).string()));
+    const auto start = Clock::now();
+    ASSERT_TRUE(p.ReadUntil(kEnterAlternate)) << c.name;
+    std::cout << c.name << ": the first screen after " << Elapsed(start) << " ms\n";
+    p.Settle();
+    const size_t mark = p.output().size();
+    p.Type(kPgDn);
+    p.Settle();
+    EXPECT_GT(p.output().size(), mark) << c.name << ": PgDn drew nothing";
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(2000), 0)) << c.name;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -184,22 +185,27 @@ TEST_F(OutputFile, AFileSizeLimitLeavesNothing) {
   }
 }
 
-// Runs the tool under ptrace, counting its system calls, and kills it with SIGKILL as it enters
-// call number killAt (never, when 0). Notes the number of the call that writes the program.
+// Runs the tool under ptrace, counting its system calls, and as it enters call number `at`
+// (never, when 0) calls `act` with its pid. Notes the number of the call that writes the
+// program, and how the tool ended.
 struct Traced {
   bool traced = false;
   int calls = 0;
   int programWrite = 0;
+  int status = -1;
 };
 
-Traced RunKilledAt(const std::string& dir, int killAt) {
+// The child runs `run` (the tool by default; anything else is traced from its start).
+Traced RunTraced(const std::string& dir, int at, const std::function<void(pid_t)>& act,
+                 void (*run)(const std::string& dir) = ExecPack) {
   Traced t;
   const pid_t pid = fork();
   if (pid == 0) {
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     raise(SIGSTOP);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot run under a tracer
-    ExecPack(dir);
+    run(dir);
+    _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -209,12 +215,16 @@ Traced RunKilledAt(const std::string& dir, int killAt) {
     return t;
   }
   t.traced = true;
-  bool started = false;
+  bool started = run != ExecPack;
   int signal = 0;
   for (;;) {
     ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
     signal = 0;
-    if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (waitpid(pid, &status, 0) != pid) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      t.status = status;
+      break;
+    }
     if (!WIFSTOPPED(status)) continue;
     if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
       started = true;
@@ -230,13 +240,23 @@ Traced RunKilledAt(const std::string& dir, int killAt) {
     ++t.calls;
     // The program is some hundred kilobytes; nothing else the tool writes comes near.
     if (t.programWrite == 0 && info.entry.nr == SYS_write && info.entry.args[2] > 100000) t.programWrite = t.calls;
-    if (t.calls == killAt) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
+    if (t.calls == at) act(pid);
   }
   return t;
+}
+
+Traced RunKilledAt(const std::string& dir, int killAt, int signal = SIGKILL,
+                   void (*run)(const std::string& dir) = ExecPack) {
+  return RunTraced(dir, killAt, [signal](pid_t pid) { kill(pid, signal); }, run);
+}
+
+// In the traced child: the writer's way for file systems without unnamed files, with a program
+// of 200000 bytes as OUTPUT in dir.
+void WriteNamedOutput(const std::string& dir) {
+  pack::Output output;
+  output.path = dir + "/out";
+  std::string error;
+  _exit(pack::WriteOutput(output, std::string(200000, 'p'), 0777, error, pack::TempFile::Named) ? 0 : 1);
 }
 
 // Killed at each system call from just before the program is written to the end, the tool
@@ -265,6 +285,120 @@ TEST_F(OutputFile, AKillAtAnyPointLeavesNoPartialFile) {
         fs::remove(Path(name));
       }
     }
+  }
+}
+
+// Sends `signal` to a run as it enters each call from `first` to `last` over an old out: the run
+// ends by it, and leaves out old or whole and nothing beside it.
+void SignalAtEachCall(const std::string& dir, int signal, int first, int last, const std::string& whole,
+                      void (*run)(const std::string& dir)) {
+  for (int at = first; at <= last; ++at) {
+    WriteFile(dir + "/out", "old");
+    const Traced t = RunKilledAt(dir, at, signal, run);
+    EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == signal) << strsignal(signal) << " at call " << at;
+    const std::map<std::string, std::string> entries = Entries(dir);
+    std::string names;
+    for (const auto& entry : entries) names += " " + entry.first;
+    EXPECT_EQ(entries.size(), 1u) << strsignal(signal) << " at call " << at << " leaves" << names;
+    EXPECT_TRUE(entries.count("out") && (entries.at("out") == whole || entries.at("out") == "old"))
+        << strsignal(signal) << " at call " << at;
+    for (const auto& entry : entries) fs::remove(dir + "/" + entry.first);
+  }
+}
+
+// An ending signal that can be held, wherever it comes, leaves the output old or whole and
+// nothing beside it: the hidden name that a replacement needs for a moment never stays.
+TEST_F(OutputFile, AnEndingSignalAtAnyPointLeavesNothingBeside) {
+  WriteFile(Path("doc.txt"), "x\n");
+  const Traced dry = RunKilledAt(dir_, 0);
+  if (!dry.traced) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_GT(dry.programWrite, 2) << "the program's write was not seen";
+  const std::string program = ReadFile(Path("out"));
+  for (const int signal : {SIGTERM, SIGIO, SIGRTMIN}) {
+    SignalAtEachCall(dir_, signal, dry.programWrite - 2, dry.calls, program, ExecPack);
+  }
+}
+
+// The same for the hidden file that stands for the whole write where the file system has no
+// unnamed files: the signals wait until it has its name or is gone.
+TEST_F(OutputFile, AnEndingSignalLeavesNoHiddenFileOfTheNamedWay) {
+  const Traced dry = RunKilledAt(dir_, 0, SIGKILL, WriteNamedOutput);
+  if (!dry.traced) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_GT(dry.programWrite, 2) << "the write was not seen";
+  const std::string program(200000, 'p');
+  ASSERT_EQ(ReadFile(Path("out")), program);
+  for (const int signal : {SIGTERM, SIGIO, SIGRTMIN}) {
+    SignalAtEachCall(dir_, signal, 1, dry.calls, program, WriteNamedOutput);
+  }
+}
+
+// OUTPUT swapped for something else than a regular file while the tool runs (here as it writes
+// the program) is refused at the end as at the start, and left as it is.
+TEST_F(OutputFile, ASwapDuringTheRunIsRefusedToo) {
+  WriteFile(Path("doc.txt"), "x\n");
+  WriteFile(Path("out"), "old");
+  const Traced dry = RunKilledAt(dir_, 0);
+  if (!dry.traced) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_GT(dry.programWrite, 0) << "the program's write was not seen";
+  struct Swap {
+    const char* name;
+    int (*make)(const char* path);
+  };
+  const Swap swaps[] = {{"FIFO", [](const char* p) { return mkfifo(p, 0644); }},
+                        {"folder", [](const char* p) { return mkdir(p, 0755); }},
+                        {"link", [](const char* p) { return symlink("other", p); }}};
+  for (const Swap& swap : swaps) {
+    WriteFile(Path("out"), "old");
+    WriteFile(Path("other"), "other");
+    const std::string out = Path("out");
+    const Traced t = RunTraced(dir_, dry.programWrite, [&](pid_t) {
+      fs::remove(out);
+      ASSERT_EQ(swap.make(out.c_str()), 0);
+    });
+    EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 1) << swap.name << ": status " << t.status;
+    struct stat st;
+    ASSERT_EQ(lstat(out.c_str(), &st), 0) << swap.name;
+    EXPECT_EQ(st.st_mode & S_IFMT, swap.make == swaps[0].make   ? S_IFIFO
+                                   : swap.make == swaps[1].make ? S_IFDIR
+                                                                : S_IFLNK)
+        << swap.name;
+    EXPECT_EQ(ReadFile(Path("other")), "other") << swap.name;
+    EXPECT_EQ(Entries(dir_).size(), 2u) << swap.name;
+    fs::remove_all(out);
+  }
+}
+
+constexpr uid_t kOtherUser = 4242;
+const std::string kForeignLink =
+    "it is a symbolic link of another user's in a folder that others may write to, which is not followed; give the "
+    "file's own name";
+
+// In a folder that others may write to, a link that another user planted is not followed, when
+// the tool starts nor where it writes; a file of the reader's behind it stays as it was.
+TEST_F(OutputFile, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user's can be made only as root";
+  fs::create_directory(Path("shared"));
+  chmod(Path("shared").c_str(), 01777);
+  WriteFile(Path("doc.txt"), "x\n");
+  for (const char* target : {"../victim", "../planted"}) {
+    SCOPED_TRACE(target);
+    WriteFile(Path("victim"), "secret");
+    chmod(Path("victim").c_str(), 0600);
+    ASSERT_EQ(symlink(target, Path("shared/out").c_str()), 0);
+    ASSERT_EQ(lchown(Path("shared/out").c_str(), kOtherUser, kOtherUser), 0);
+    const RunResult r = RunPack({"-p", Built("textshow-bare"), "doc.txt", "shared/out"}, dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "textshow-pack: shared/out: " + kForeignLink + "\n");
+    pack::Output output;
+    output.path = Path("shared/out");
+    std::string error;
+    EXPECT_FALSE(pack::WriteOutput(output, "program", 0777, error));
+    EXPECT_EQ(error, kForeignLink);
+    EXPECT_EQ(ReadFile(Path("victim")), "secret");
+    EXPECT_EQ(fs::status(Path("victim")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(Path("planted")));
+    EXPECT_EQ(Entries(Path("shared")).size(), 1u);
+    fs::remove(Path("shared/out"));
   }
 }
 

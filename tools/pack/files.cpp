@@ -1,9 +1,7 @@
 #include "pack/files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,120 +10,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
+#include "platform/posix/files.h"
 #include "platform/posix/write_all.h"
 
 namespace textshow::pack {
 namespace {
 
-// The signals that end a process from outside, held while a named file stands that must not
-// be left behind; only SIGKILL still gets through.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGXCPU})
-      sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A short name, so that it fits beside an output whose own name is as long as a name can be.
-std::string HiddenName(const std::string& folder, unsigned attempt) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t n = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^ attempt;
-  n = n * 6364136223846793005ULL + 1442695040888963407ULL;
-  std::string name = folder + "/.textshow-pack-";
-  for (int k = 0; k < 6; ++k, n /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
-  return name;
-}
-
-void SyncFolder(const std::string& folder) {
-  // The new name lasts only once the folder is on disk.
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-bool Failed(std::string& error, int fd = -1, const std::string& unlinkName = {}) {
+bool Failed(std::string& error) {
   error = std::strerror(errno);
-  const int saved = errno;
-  if (fd >= 0) close(fd);
-  if (!unlinkName.empty()) unlink(unlinkName.c_str());
-  errno = saved;
   return false;
 }
 
-// The bytes in fd, with their mode, on disk.
-bool FillAndSync(int fd, std::string_view bytes, mode_t mode) {
-  return WriteAll(fd, bytes.data(), bytes.size()) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-}
-
-bool WriteNamed(const std::string& path, std::string_view bytes, mode_t mode, std::string& error) {
-  const std::string folder = FolderOf(path);
-  const HeldSignals held;
-  std::string temp = folder + "/.textshow-pack-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Failed(error);
-  if (!FillAndSync(fd, bytes, mode)) return Failed(error, fd, temp);
-  if (close(fd) != 0) return Failed(error, -1, temp);
-  if (rename(temp.c_str(), path.c_str()) != 0) return Failed(error, -1, temp);
-  SyncFolder(folder);
-  return true;
-}
-
-// Gives the unnamed file fd the name; false with errno when it cannot.
-bool LinkUnnamed(int fd, const std::string& name) {
-  // AT_EMPTY_PATH needs a privilege that /proc/self/fd does not.
-  if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno == EEXIST) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-enum class Linked { Yes, No, CannotLink };
-
-// A link cannot replace a file: an existing output gets the file under a hidden name first,
-// which a rename then puts in its place.
-Linked LinkInPlace(int fd, const std::string& path, std::string& error) {
-  const HeldSignals held;
-  if (LinkUnnamed(fd, path)) return Linked::Yes;
-  if (errno == ENOENT || errno == EPERM) return Linked::CannotLink;
-  if (errno != EEXIST) {
-    Failed(error);
-    return Linked::No;
-  }
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = HiddenName(FolderOf(path), attempt);
-    if (!LinkUnnamed(fd, temp)) {
-      if (errno == EEXIST) continue;
-      Failed(error);
-      return Linked::No;
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-      Failed(error, -1, temp);
-      return Linked::No;
-    }
-    return Linked::Yes;
-  }
-  Failed(error);
-  return Linked::No;
-}
+constexpr const char* kForeignLink =
+    "it is a symbolic link of another user's in a folder that others may write to, which is not followed; give the "
+    "file's own name";
 
 const char* KindOf(mode_t mode) {
   return S_ISDIR(mode)    ? "a folder"
@@ -174,6 +73,9 @@ std::string ResolveOutput(const std::string& name, Output& output) {
     return {};
   }
   if (!name.empty() && name.back() == '/') return "the name ends in /, so it names a folder; give a file's name";
+  // Refused here already, before anything is read; the writer refuses it again where it opens it.
+  Destination destination;
+  if (destination.Find(name.c_str()) == Destination::Kind::ForeignLink) return kForeignLink;
   struct stat st;
   if (lstat(name.c_str(), &st) != 0) {
     if (errno != ENOENT) return std::strerror(errno);
@@ -199,25 +101,34 @@ std::string ResolveOutput(const std::string& name, Output& output) {
 
 bool WriteOutput(const Output& output, std::string_view bytes, mode_t mode, std::string& error, TempFile temp) {
   if (output.toStandardOutput) return WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()) || Failed(error);
-  const mode_t mask = umask(0);
-  umask(mask);
-  mode &= ~mask;
-  if (temp == TempFile::Unnamed) {
-    const int fd = open(FolderOf(output.path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Failed(error);
-    if (fd >= 0) {
-      if (!FillAndSync(fd, bytes, mode)) return Failed(error, fd);
-      const Linked linked = LinkInPlace(fd, output.path, error);
-      close(fd);
-      if (linked == Linked::No) return false;
-      if (linked == Linked::Yes) {
-        SyncFolder(FolderOf(output.path));
-        return true;
-      }
-      // Without /proc and the privilege for AT_EMPTY_PATH the file cannot be named.
-    }
+  OutputOptions options;
+  options.mode = mode;
+  options.modeForReplacement = true;
+  options.onlyRegular = true;
+  options.holdSignals = true;
+  options.temp = temp == TempFile::Named ? textshow::TempFile::Named : textshow::TempFile::Unnamed;
+  OutputFile file;
+  size_t written = 0;
+  const bool ok = file.Open(output.path, options) &&
+                  file.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), written) && file.Close(true);
+  file.Close(false);
+  switch (file.Failure()) {
+    case FileFailure::None:
+      return ok;
+    case FileFailure::ForeignLink:
+      error = kForeignLink;
+      return false;
+    case FileFailure::NotRegular:
+      error = "it is no regular file any more, and is left as it is";
+      return false;
+    case FileFailure::NotPlaced:
+      error = "its folder was removed before the file could be named there";
+      return false;
+    case FileFailure::System:
+      error = std::strerror(file.Error());
+      return false;
   }
-  return WriteNamed(output.path, bytes, mode, error);
+  return false;
 }
 
 }  // namespace textshow::pack

@@ -27,9 +27,9 @@ struct Output {
 // Returns an empty string on success, else what is wrong.
 std::string ResolveOutput(const std::string& name, Output& output);
 
-// How the file is made before it gets its name. Unnamed: an O_TMPFILE file in the output's
+// How the file is made before it gets its name. Unnamed: an unnamed file in the output's
 // folder, linked in at the end, so that nothing is left behind when the process is killed
-// while writing; where the file system has no O_TMPFILE, Named is taken instead. Named: a
+// while writing; where the file system cannot make one, Named is taken instead. Named: a
 // hidden file beside the output, renamed over it, with the signals that end a process held
 // meanwhile. Either way an existing output is replaced by a rename, never emptied first.
 enum class TempFile { Unnamed, Named };

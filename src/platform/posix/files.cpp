@@ -2,18 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
 
 namespace textshow {
 namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel follows them
 
 // The path as a C string on the stack; false when it cannot be one.
 bool ToCString(std::string_view path, char (&out)[OutputFile::kMaxPathBytes + 1]) {
@@ -23,37 +23,349 @@ bool ToCString(std::string_view path, char (&out)[OutputFile::kMaxPathBytes + 1]
   return true;
 }
 
-// The folder part of a path, "." for a bare name.
-void FolderOf(const char* path, char (&folder)[OutputFile::kMaxResolvedBytes + 1]) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::strcpy(folder, ".");
-  } else if (slash == path) {
-    std::strcpy(folder, "/");
-  } else {
-    const size_t n = static_cast<size_t>(slash - path);
-    std::memcpy(folder, path, n);
-    folder[n] = '\0';
-  }
+void CloseKeepingErrno(int fd) {
+  const int saved = errno;
+  close(fd);
+  errno = saved;
 }
 
-int OpenNew(const char* path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// Every signal whose default ends the process, but for the program's own faults, which cannot
+// wait.
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&set, s);
+  return set;
 }
 
-// A name beside the target that nothing else uses: the folder, a dot, the process and a count.
-bool NameBeside(const char* target, unsigned attempt, char (&name)[OutputFile::kMaxResolvedBytes + 1]) {
-  char folder[OutputFile::kMaxResolvedBytes + 1];
-  FolderOf(target, folder);
-  const int n = std::snprintf(name, sizeof name, "%s/.textshow-%ld-%u", folder, static_cast<long>(getpid()), attempt);
-  return n > 0 && static_cast<size_t>(n) < sizeof name;
+// The folder has been removed: nothing can be named in it any more.
+bool FolderGone(int folder) {
+  struct stat st;
+  return fstat(folder, &st) == 0 && st.st_nlink == 0;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
 }  // namespace
+
+void Destination::Release() {
+  if (folder >= 0) CloseKeepingErrno(folder);
+  folder = -1;
+}
+
+Destination::Kind Destination::Find(const char* path) {
+  Release();
+  char current[PATH_MAX];
+  const size_t length = std::strlen(path);
+  if (length == 0 || length >= sizeof current) {
+    errno = length == 0 ? ENOENT : ENAMETOOLONG;
+    return Kind::Failed;
+  }
+  std::memcpy(current, path, length + 1);
+  int base = AT_FDCWD;
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    char* slash = std::strrchr(current, '/');
+    const char* folderPart = ".";
+    const char* finalName = current;
+    if (slash != nullptr) {
+      *slash = '\0';
+      folderPart = slash == current ? "/" : current;
+      finalName = slash + 1;
+    }
+    const size_t nameLength = std::strlen(finalName);
+    if (nameLength == 0 || nameLength > kMaxNameBytes) {
+      // A name that ends in "/" stands for a folder.
+      errno = nameLength == 0 ? EISDIR : ENAMETOOLONG;
+      break;
+    }
+    const int dir = openat(base, folderPart, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (base != AT_FDCWD) CloseKeepingErrno(base);
+    if (dir < 0) return Kind::Failed;
+    base = dir;
+    std::memcpy(name, finalName, nameLength + 1);
+    // Opens the name itself, a link as a link, without acting on a FIFO or a device.
+    const int fd = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT) break;
+      folder = dir;
+      return Kind::Missing;
+    }
+    if (fstat(fd, &st) != 0) {
+      CloseKeepingErrno(fd);
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      close(fd);
+      folder = dir;
+      return Kind::Exists;
+    }
+    struct stat where;
+    if (fstat(dir, &where) != 0) {
+      CloseKeepingErrno(fd);
+      break;
+    }
+    if ((where.st_mode & (S_IWOTH | S_ISVTX)) != 0 && st.st_uid != geteuid()) {
+      close(fd);
+      close(dir);
+      return Kind::ForeignLink;
+    }
+    // What this very link says, not what stands under its name by now.
+    const ssize_t n = readlinkat(fd, "", current, sizeof current - 1);
+    CloseKeepingErrno(fd);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof current - 1) {
+      if (n >= 0) errno = n == 0 ? ENOENT : ENAMETOOLONG;
+      break;
+    }
+    current[n] = '\0';
+    if (hop == kMaxLinks) errno = ELOOP;
+  }
+  if (base != AT_FDCWD) CloseKeepingErrno(base);
+  return Kind::Failed;
+}
+
+// A file still open here was never finished: it gets no name.
+OutputFile::~OutputFile() { Abandon(); }
+
+void OutputFile::Abandon() {
+  Drop();
+  if (fd_ >= 0) close(fd_);
+  if (folder_ >= 0) close(folder_);
+  fd_ = folder_ = -1;
+  Release();
+}
+
+bool OutputFile::Fail(FileFailure failure) {
+  failure_ = failure;
+  error_ = errno;
+  return false;
+}
+
+void OutputFile::Hold() {
+  if (holding_) return;
+  const sigset_t ending = EndingSignals();
+  sigprocmask(SIG_BLOCK, &ending, &previousMask_);
+  holding_ = true;
+}
+
+void OutputFile::Release() {
+  if (!holding_) return;
+  holding_ = false;
+  sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+bool OutputFile::Open(std::string_view path, const OutputOptions& options) {
+  char name[kMaxPathBytes + 1];
+  failure_ = FileFailure::None;
+  error_ = 0;
+  if (IsOpen()) return false;
+  if (path.empty() || !ToCString(path, name)) {
+    errno = path.empty() ? ENOENT : ENAMETOOLONG;
+    return Fail(FileFailure::System);
+  }
+  options_ = options;
+  // A FIFO or device swapped for a regular file between the look and the open is looked at
+  // again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (OpenOnce(name)) return true;
+    if (failure_ != FileFailure::None) return false;
+  }
+  errno = EAGAIN;
+  return Fail(FileFailure::System);
+}
+
+bool OutputFile::OpenOnce(const char* path) {
+  Destination d;
+  replacing_ = false;
+  mode_t mode = options_.mode & ~CurrentUmask();
+  switch (d.Find(path)) {
+    case Destination::Kind::ForeignLink:
+      errno = EACCES;
+      return Fail(FileFailure::ForeignLink);
+    case Destination::Kind::Failed:
+      return Fail(FileFailure::System);
+    case Destination::Kind::Missing:
+      break;
+    case Destination::Kind::Exists:
+      if (S_ISREG(d.st.st_mode)) {
+        if (!options_.modeForReplacement) mode = d.st.st_mode & 07777;
+        replacing_ = true;
+        break;
+      }
+      if (options_.onlyRegular) {
+        errno = EINVAL;
+        return Fail(FileFailure::NotRegular);
+      }
+      {
+        // O_NONBLOCK stays: a FIFO or device that takes no bytes is waited for through the waiter.
+        int fd;
+        do {
+          fd = openat(d.folder, d.name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return Fail(FileFailure::System);
+        struct stat st;
+        if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
+          close(fd);
+          return false;  // looked at again
+        }
+        fd_ = fd;
+        return true;
+      }
+  }
+  folder_ = d.folder;
+  d.folder = -1;
+  std::memcpy(name_, d.name, sizeof name_);
+  hidden_[0] = '\0';
+  if (OpenTemporary() && fchmod(fd_, mode) == 0) return true;
+  Fail(FileFailure::System);
+  Abandon();
+  return false;
+}
+
+// An unnamed file in the folder where it can be linked in later; a hidden one beside the name
+// where not.
+bool OutputFile::OpenTemporary() {
+  if (options_.temp == TempFile::Unnamed) {
+    fd_ = openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      // Linked in through /proc, or by AT_EMPTY_PATH, which needs a privilege.
+      char self[32];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+      struct stat st;
+      if (fstatat(AT_FDCWD, self, &st, AT_SYMLINK_NOFOLLOW) == 0 || geteuid() == 0) return true;
+      close(fd_);
+      fd_ = -1;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return false;
+    }
+  }
+  return OpenNamed();
+}
+
+// A short name, so that it fits beside a name as long as a name can be.
+void OutputFile::HiddenName(unsigned attempt) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t n = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^ attempt;
+  n = n * 6364136223846793005ULL + 1442695040888963407ULL;
+  char* at = hidden_ + std::snprintf(hidden_, sizeof hidden_, ".textshow-");
+  for (int k = 0; k < 6; ++k, n /= 36) *at++ = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+  *at = '\0';
+}
+
+bool OutputFile::OpenNamed() {
+  if (options_.holdSignals) Hold();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    HiddenName(attempt);
+    fd_ = openat(folder_, hidden_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return true;
+    if (errno != EEXIST) break;
+  }
+  hidden_[0] = '\0';
+  return false;
+}
+
+bool OutputFile::Write(const uint8_t* bytes, size_t count, size_t& written) {
+  if (fd_ < 0) return false;
+  if (WriteAll(fd_, bytes, count, waiter_, waiterContext_, &written)) return true;
+  return Fail(FileFailure::System);
+}
+
+// Gives the unnamed file a name in the folder; false with errno (EEXIST: the name is taken).
+bool OutputFile::LinkUnder(const char* name) {
+  if (linkat(fd_, "", folder_, name, AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+  return linkat(AT_FDCWD, self, folder_, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The hidden file takes the name. Whatever stands there must be a regular file, or nothing:
+// it is looked at as the name opens it, just before the rename.
+bool OutputFile::ReplaceWithHidden() {
+  const int standing = openat(folder_, name_, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (standing >= 0) {
+    struct stat st;
+    const bool regular = fstat(standing, &st) == 0 && S_ISREG(st.st_mode);
+    close(standing);
+    if (!regular) {
+      errno = EINVAL;
+      return Fail(FileFailure::NotRegular);
+    }
+  } else if (errno != ENOENT) {
+    return Fail(FileFailure::System);
+  }
+  if (renameat(folder_, hidden_, folder_, name_) != 0) return Fail(FolderGone(folder_) ? FileFailure::NotPlaced : FileFailure::System);
+  hidden_[0] = '\0';
+  return true;
+}
+
+// Gives the finished file its name; an old file goes only in that one step. Where a hidden name
+// stands meanwhile, the signals that end the process wait.
+bool OutputFile::Place() {
+  Hold();
+  bool placed;
+  if (hidden_[0] != '\0') {
+    placed = ReplaceWithHidden();
+  } else if (LinkUnder(name_)) {
+    placed = true;
+  } else if (errno != EEXIST) {
+    placed = Fail(FolderGone(folder_) ? FileFailure::NotPlaced : FileFailure::System);
+  } else {
+    // A link cannot replace a file: the file gets a hidden name first, which a rename puts in
+    // place.
+    placed = false;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+      HiddenName(attempt);
+      if (LinkUnder(hidden_)) {
+        placed = ReplaceWithHidden();
+        break;
+      }
+      hidden_[0] = '\0';
+      if (errno != EEXIST) {
+        Fail(FolderGone(folder_) ? FileFailure::NotPlaced : FileFailure::System);
+        break;
+      }
+    }
+  }
+  if (placed) {
+    // The new name lasts only once the folder is on disk.
+    const int dir = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      close(dir);
+    }
+  }
+  return placed;
+}
+
+void OutputFile::Drop() {
+  if (hidden_[0] != '\0' && folder_ >= 0) unlinkat(folder_, hidden_, 0);
+  hidden_[0] = '\0';
+}
+
+bool OutputFile::Close(bool complete) {
+  if (fd_ < 0) return false;
+  // The first failure is the one told.
+  bool ok = failure_ == FileFailure::None;
+  // A disk that fills up may take the writes and refuse the blocks at the sync. FIFOs and
+  // devices have nothing to sync.
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && ok) ok = Fail(FileFailure::System);
+  if (folder_ >= 0) {
+    // A new file cut short keeps what was written so far; one that failed is never named.
+    if (ok && (complete || !replacing_) && !Place()) ok = false;
+    Drop();
+    close(folder_);
+    folder_ = -1;
+  }
+  if (close(fd_) != 0 && errno != EINTR && ok) ok = Fail(FileFailure::System);
+  fd_ = -1;
+  Release();
+  return ok;
+}
 
 bool FileExists(std::string_view path) {
   char name[OutputFile::kMaxPathBytes + 1];
@@ -63,102 +375,6 @@ bool FileExists(std::string_view path) {
   struct stat st;
   if (lstat(name, &st) == 0) return true;
   return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
-}
-
-bool OutputFile::Open(std::string_view path) {
-  char name[kMaxPathBytes + 1];
-  if (IsOpen() || path.empty() || !ToCString(path, name)) return false;
-  struct stat old;
-  if (stat(name, &old) == 0 && S_ISREG(old.st_mode)) {
-    // Through links to the file itself, so that the link stays a link.
-    char target[PATH_MAX];
-    if (realpath(name, target) == nullptr || std::strlen(target) > kMaxResolvedBytes) return false;
-    if (!OpenReplacement(target, old)) return false;
-    replacing_ = true;
-  } else {
-    // O_NONBLOCK stays: a FIFO or device that takes no bytes is waited for through the waiter.
-    fd_ = OpenNew(name, O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
-    if (fd_ < 0) return false;
-    replacing_ = false;
-  }
-  return true;
-}
-
-bool OutputFile::OpenReplacement(const char* target, const struct stat& old) {
-  char folder[kMaxResolvedBytes + 1];
-  FolderOf(target, folder);
-  temporary_[0] = '\0';
-  // An unnamed file leaves nothing behind whatever ends the program; where the file system has
-  // none, a hidden name beside the target, removed again unless the job ends well.
-  int fd = OpenNew(folder, O_TMPFILE, 0600);
-  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    if (!NameBeside(target, attempt, temporary_)) return false;
-    fd = OpenNew(temporary_, O_CREAT | O_EXCL, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    temporary_[0] = '\0';
-    return false;
-  }
-  // The old file's permissions, as far as the owner may give them.
-  fchmod(fd, old.st_mode & 07777);
-  std::strcpy(target_, target);
-  fd_ = fd;
-  return true;
-}
-
-// Gives the finished new file the target's name; the old file goes only in that one step.
-bool OutputFile::PutInPlace() {
-  if (temporary_[0] == '\0') {
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-    bool linked = false;
-    for (unsigned attempt = 0; !linked && attempt < 100; ++attempt) {
-      if (!NameBeside(target_, attempt, temporary_)) return false;
-      linked = linkat(AT_FDCWD, self, AT_FDCWD, temporary_, AT_SYMLINK_FOLLOW) == 0;
-      if (!linked && errno != EEXIST) break;
-    }
-    if (!linked) {
-      temporary_[0] = '\0';
-      return false;
-    }
-  }
-  if (rename(temporary_, target_) != 0) return false;
-  temporary_[0] = '\0';
-  // The new name itself must reach the disk.
-  char folder[kMaxResolvedBytes + 1];
-  FolderOf(target_, folder);
-  const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
-}
-
-void OutputFile::DropReplacement() {
-  if (temporary_[0] != '\0') unlink(temporary_);
-  temporary_[0] = '\0';
-}
-
-bool OutputFile::Write(const uint8_t* bytes, size_t count, size_t& written) {
-  return fd_ >= 0 && WriteAll(fd_, bytes, count, waiter_, waiterContext_, &written);
-}
-
-bool OutputFile::Close(bool complete) {
-  if (fd_ < 0) return false;
-  bool ok = true;
-  // A disk that fills up may take the writes and refuse the blocks at the sync. FIFOs and
-  // devices have nothing to sync.
-  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ok = false;
-  if (replacing_) {
-    if (ok && complete && !PutInPlace()) ok = false;
-    DropReplacement();
-    replacing_ = false;
-  }
-  if (close(fd_) != 0 && errno != EINTR) ok = false;
-  fd_ = -1;
-  return ok;
 }
 
 }  // namespace textshow

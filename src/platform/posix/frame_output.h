@@ -51,6 +51,8 @@ class FrameOutput {
   // After a stop, when anything may have changed the terminal: the alternate screen again.
   void Resume();
   bool TooSmall() const { return tooSmall_; }
+  // A frame waits to be written (given up by its waiter, or presented since the last Show).
+  bool FramePending() const { return framePending_; }
 
   // Console output before the first frame: held, and written where the command was typed if the
   // program ends without a frame.

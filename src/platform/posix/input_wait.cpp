@@ -21,6 +21,9 @@ constexpr int kRetryMs = 50;
 // back. Together with the printer's grace for a command it stays within a second.
 constexpr uint64_t kOutputEndMs = 600;
 constexpr uint64_t kGiveBackMs = 250;
+// How long a terminal must have taken no bytes before Esc gives it up: a terminal that is only
+// slow keeps Esc as a key.
+constexpr uint64_t kStalledMs = 250;
 
 uint64_t NowMs() {
   timespec ts{};
@@ -61,7 +64,7 @@ bool InputWait::KeystrokeWaiting() {
 }
 
 void InputWait::DiscardKeystrokes() {
-  ReadInput();
+  ReadInput(false);
   keys_.Clear();
 }
 
@@ -107,6 +110,7 @@ void InputWait::Suspend() {
 
 void InputWait::TakeOver() {
   giveBackDeadline_ = 0;
+  stalledSince_ = 0;
   mode_.TakeOver();
 }
 
@@ -133,7 +137,10 @@ bool InputWait::GiveBackWaiter(int fd, void* context) { return static_cast<Input
 bool InputWait::WaitForRoom(int fd) {
   if (ending_) return WaitForRoomWhileEnding(fd);
   // A full queue would keep the Esc out; the job drops the keys typed meanwhile anyway.
-  if (keys_.Full()) keys_.TakeKey();
+  if (keys_.Full()) {
+    if (keys_.TakeEscape()) return false;
+    keys_.TakeKey();
+  }
   Service(false);
   if (keys_.BreakPending()) return false;
   const bool tells = TellsRoom(fd);
@@ -153,18 +160,35 @@ bool InputWait::WaitForRoomWhileEnding(int fd) {
   return PollUntil(tells ? fd : -1, POLLOUT, outputDeadline_, tells ? -1 : kRetryMs);
 }
 
-// A frame waits for the terminal as long as it takes, with the signals and keys still taken in:
-// an ending signal ends the program at once; Ctrl-C, a stop, a continue or a resize give the
-// frame up, to be acted on and drawn anew.
+// A frame waits for the terminal as long as it takes, with the signals and keys still taken in
+// however many keys wait: an ending signal ends the program at once; Ctrl-C, a stop, a continue
+// or a resize give the frame up, to be acted on and drawn anew; Esc, once the terminal has
+// taken nothing for a while, gives the frame up and the program ends as after Esc on the page.
 bool InputWait::WaitForTerminal(int fd) {
-  pollfd p[3] = {{fd, POLLOUT, 0}, {keys_.Full() ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  poll(p, 3, -1);
+  const uint64_t now = NowMs();
+  if (stalledSince_ == 0) stalledSince_ = now;
+  const uint64_t stalledAt = stalledSince_ + kStalledMs;
+  // A full queue leaves the keys to the terminal while it is only slow; once it has stalled,
+  // keys beyond the queue are read and lost, so that a Ctrl-C or an Esc among them is seen.
+  const bool stalled = now >= stalledAt;
+  uint64_t until = keys_.Deadline();
+  if ((keys_.HasEscape() || (keys_.Full() && !stalled)) && (until == 0 || stalledAt < until)) until = stalledAt;
+  const int timeout = until == 0 ? -1 : until <= now ? 0 : static_cast<int>(until - now);
+  pollfd p[3] = {{fd, POLLOUT, 0}, {keys_.Full() && !stalled ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  poll(p, 3, timeout);
   if (p[2].revents) DrainWakeups();
   const uint32_t flags = TakeSignals();
   if (flags & kSignalTerminate) EndBy(TerminatingSignal());
   if (flags & kSignalInterrupt) keys_.InjectBreak();
   carried_ |= flags & ~static_cast<uint32_t>(kSignalInterrupt);
-  if (p[1].revents) ReadInput();
+  if (p[1].revents) ReadInput(stalled);
+  keys_.Expire(NowMs());
+  if (p[0].revents) {
+    stalledSince_ = 0;
+  } else if (keys_.HasEscape() && NowMs() >= stalledAt) {
+    endingByEscape_ = true;
+    return false;
+  }
   return !keys_.BreakPending() && carried_ == 0;
 }
 
@@ -177,13 +201,17 @@ bool InputWait::WaitForGiveBack(int fd) {
 
 void InputWait::ShowFrame() {
   if (output_.Show()) mode_.UpdateEmergencyRestore();
+  if (!output_.FramePending()) stalledSince_ = 0;
+  if (endingByEscape_) EndByEscape();
   // The terminal is gone: end as a hangup would.
   if (output_.Gone()) EndBy(SIGHUP);
 }
 
-// One read, and more only while they fill the buffer: the descriptor is non-blocking.
-void InputWait::ReadInput() {
-  while (!keys_.Full()) {
+// One read, and more only while they fill the buffer: the descriptor is non-blocking. A full
+// queue leaves the bytes to the terminal unless `evenWhenFull`: then the keys beyond it are
+// lost, but a Ctrl-C or an Esc among them is still seen.
+void InputWait::ReadInput(bool evenWhenFull) {
+  while (evenWhenFull || !keys_.Full()) {
     uint8_t bytes[256];
     const ssize_t n = read(mode_.InputFd(), bytes, sizeof bytes);
     if (n > 0) {
@@ -212,17 +240,18 @@ bool InputWait::KeyReady() const { return keys_.HasKey() && (!output_.TooSmall()
 // Reads the input poll found ready, acts on signals (and on the Ctrl-Z just read), shows the
 // frame, and settles a lone Esc.
 void InputWait::Service(bool inputReady) {
-  if (inputReady) ReadInput();
+  // While the terminal is too small no key is taken, so a full queue must not keep Esc out.
+  if (inputReady) ReadInput(output_.TooSmall());
   do {
     ActOnSignals();
     ShowFrame();
   } while (carried_ != 0);
   keys_.Expire(NowMs());
-  if (output_.TooSmall() && keys_.TakeEscape()) EndAtNotice();
+  if (output_.TooSmall() && keys_.TakeEscape()) EndByEscape();
 }
 
 // As Esc on the page ends the program: an open output closed first, the terminal given back.
-void InputWait::EndAtNotice() {
+void InputWait::EndByEscape() {
   BeginEnding();
   output_.FlushEcho();
   mode_.GiveBack();
@@ -242,7 +271,8 @@ void InputWait::WaitUntil(uint64_t deadline, bool wantKey) {
     const uint64_t escDeadline = keys_.Deadline();
     if (escDeadline != 0 && (until == 0 || escDeadline < until)) until = escDeadline;
     const int timeout = until == 0 ? -1 : until <= now ? 0 : static_cast<int>(until - now);
-    pollfd p[2] = {{keys_.Full() ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const bool readInput = !keys_.Full() || output_.TooSmall();
+    pollfd p[2] = {{readInput ? mode_.InputFd() : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     poll(p, 2, timeout);
     inputReady = p[0].revents != 0;
     if (p[1].revents) DrainWakeups();

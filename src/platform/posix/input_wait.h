@@ -56,10 +56,10 @@ class InputWait {
   bool WaitForGiveBack(int fd);
   bool WaitForRoomWhileEnding(int fd);
   void Suspend();
-  [[noreturn]] void EndAtNotice();
+  [[noreturn]] void EndByEscape();
   void TakeOver();
   void ShowFrame();
-  void ReadInput();
+  void ReadInput(bool evenWhenFull);
   bool KeyReady() const;
   void Service(bool inputReady);
   void WaitUntil(uint64_t deadline, bool wantKey);
@@ -74,6 +74,8 @@ class InputWait {
   bool ending_ = false;
   uint64_t outputDeadline_ = 0;    // once ending: when outputs are given up
   uint64_t giveBackDeadline_ = 0;  // while given back: when the terminal is given up
+  uint64_t stalledSince_ = 0;      // while a frame waits: since when the terminal took no bytes
+  bool endingByEscape_ = false;    // Esc gave a terminal that does not read up
 };
 
 }  // namespace textshow

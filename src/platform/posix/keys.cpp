@@ -158,19 +158,36 @@ bool IsIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F && b != '$'; }
 }  // namespace
 
 void KeyDecoder::Push(Keystroke k) {
-  if (count_ == kQueueSize) return;  // as a full BIOS buffer does: the key is lost
+  if (count_ == kQueueSize) {
+    // As a full BIOS buffer does: the key is lost.
+    if (k.character == 27) escapeLost_ = true;
+    return;
+  }
   queue_[(head_ + count_) % kQueueSize] = k;
   ++count_;
 }
 
 Keystroke KeyDecoder::TakeKey() {
+  escapeLost_ = false;
   const Keystroke k = queue_[head_];
   head_ = (head_ + 1) % kQueueSize;
   --count_;
   return k;
 }
 
+bool KeyDecoder::HasEscape() const {
+  if (escapeLost_) return true;
+  for (int i = 0; i < count_; ++i) {
+    if (queue_[(head_ + i) % kQueueSize].character == 27) return true;
+  }
+  return false;
+}
+
 bool KeyDecoder::TakeEscape() {
+  if (escapeLost_) {
+    escapeLost_ = false;
+    return true;
+  }
   for (int i = 0; i < count_; ++i) {
     if (queue_[(head_ + i) % kQueueSize].character != 27) continue;
     for (int j = i; j + 1 < count_; ++j) queue_[(head_ + j) % kQueueSize] = queue_[(head_ + j + 1) % kQueueSize];
@@ -193,6 +210,7 @@ void KeyDecoder::InjectBreak() {
 
 void KeyDecoder::Clear() {
   head_ = count_ = 0;
+  escapeLost_ = false;
   pendingLength_ = 0;
   altPrefix_ = false;
   skipping_ = false;

@@ -33,7 +33,10 @@ class KeyDecoder {
   bool Full() const { return count_ == kQueueSize; }
   Keystroke TakeKey();  // HasKey() must hold
   bool TakeBreak();     // true once after each Ctrl-C byte or InjectBreak
-  bool TakeEscape();    // removes the first queued Esc key; false when there is none
+  // Removes the first queued Esc key, or the note of one lost to a full queue; false when there
+  // is none.
+  bool TakeEscape();
+  bool HasEscape() const;
   bool BreakPending() const { return break_; }
   void Clear();         // drops queued keys and any partial sequence
 
@@ -62,6 +65,9 @@ class KeyDecoder {
   int utf8Left_ = 0;  // continuation bytes still to skip of a non-ASCII character
   uint64_t lastByteMs_ = 0;
   bool break_ = false;
+  // An Esc came while the queue was full: a wait that Esc ends must still see it. Forgotten once
+  // a key is taken, as the key itself is.
+  bool escapeLost_ = false;
 };
 
 }  // namespace textshow

@@ -71,23 +71,27 @@ bool PrinterDevice::Open() {
 bool PrinterDevice::StartCommand() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  // No handler of ours may run in the child before it has the shell's defaults: everything
+  // waits across the fork.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &previous);
   const pid_t pid = fork();
-  if (pid < 0) {
-    close(ends[0]);
-    close(ends[1]);
-    return false;
-  }
   if (pid == 0) {
-    // Its own process group, so that a Ctrl-C on the terminal reaches the viewer only, which
-    // then closes the pipe and waits. Standard output and error would write over the screen.
+    // As a shell starts a command: every signal at its default action, none blocked (SIGPIPE and
+    // SIGXFSZ are ignored here, which the command must not inherit). Its own process group, so
+    // that a Ctrl-C on the terminal reaches the viewer only, which then closes the pipe and
+    // waits.
     setpgid(0, 0);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
+    for (int s = 1; s < NSIG; ++s) {
+      if (s != SIGKILL && s != SIGSTOP) signal(s, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(ends[0], STDIN_FILENO);
-    // Close-on-exec: the command gets the copies, not a descriptor of ours.
+    // Close-on-exec: the command gets the copies, not a descriptor of ours. Standard output and
+    // error would write over the screen.
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, STDOUT_FILENO);
@@ -95,6 +99,12 @@ bool PrinterDevice::StartCommand() {
     }
     execl("/bin/sh", "sh", "-c", setting_ + 1, static_cast<char*>(nullptr));
     _exit(127);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return false;
   }
   setpgid(pid, pid);  // here too, so that the group exists before the child gets to it
   close(ends[0]);

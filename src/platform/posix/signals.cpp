@@ -14,7 +14,7 @@ namespace textshow {
 namespace {
 
 constexpr int kEndingSignals[] = {
-    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -107,6 +107,16 @@ int InstallSignalHandlers() {
   // back. A fault in the handler itself must end the process, not loop: SA_RESETHAND.
   for (int s : kFaultSignals) Handle(s, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
   ::signal(SIGPIPE, SIG_IGN);  // the printer device sees EPIPE instead
+  // A write past the file size limit fails with EFBIG, which the job tells as a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
+  // Whatever the parent blocked, the signals handled here must come through.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int s : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&handled, s);
+  for (int s : kEndingSignals) sigaddset(&handled, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&handled, s);
+  for (int s : kFaultSignals) sigaddset(&handled, s);
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
   return wakeRead;
 }
 

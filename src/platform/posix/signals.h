@@ -18,7 +18,9 @@ enum SignalFlag : uint32_t {
   kSignalTerminate = 16,    // any signal whose default ends the process; TerminatingSignal() says which
 };
 
-// Installs the handlers and ignores SIGPIPE, so that a printer whose reader has gone sees EPIPE.
+// Installs the handlers and unblocks their signals, whatever the parent blocked; ignores SIGPIPE,
+// so that a printer whose reader has gone sees EPIPE, and SIGXFSZ, so that a write past the
+// file size limit fails with EFBIG.
 // Every signal whose default action ends the process is caught: the faults of the program itself
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) take the fatal path, all others
 // (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, ...) raise

@@ -1,6 +1,7 @@
 #include "platform/posix/terminfo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -42,9 +43,17 @@ void CopyWithoutPadding(std::string_view s, TermString& out) {
   }
 }
 
+// Only a regular file of an entry's size is read: a FIFO or a device (a link to /dev/tty, whose
+// keys it would swallow) is opened without waiting and counts as no entry.
 bool ReadFile(const char* path, uint8_t* buffer, size_t& size) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+      static_cast<uint64_t>(st.st_size) > kMaxEntryBytes) {
+    close(fd);
+    return false;
+  }
   size = 0;
   while (size < kMaxEntryBytes) {
     const ssize_t n = read(fd, buffer + size, kMaxEntryBytes - size);
