@@ -38,8 +38,27 @@ class LineWalk {
   constexpr LineWalk(const ByteAt& at, uint32_t from, uint32_t limit, CodesAfterMark codes)
       : at_(at), pos_(from), limit_(limit), codes_(codes) {}
 
-  // Inlined: the search calls it once for each byte of the text.
-  [[gnu::always_inline]] constexpr WalkStep Next() {
+  constexpr WalkStep Next() {
+    // Most bytes show as themselves: they take the short way, which the compiler can inline.
+    if (!inLink_ && pos_ < limit_) {
+      const uint8_t b = at_(pos_);
+      if (b >= ' ') return Take(WalkKind::Shown, b);
+    }
+    return NextOfAnyKind();
+  }
+
+  // The position the next step reads; outside a link after every step but a LinkCode.
+  constexpr uint32_t Position() const { return pos_; }
+
+  // Goes on at `position`, which must not lie inside a link; the column counts on from where it
+  // stood. For a reader that takes no columns and jumps ahead (the search).
+  constexpr void MoveTo(uint32_t position) {
+    pos_ = position;
+    inLink_ = false;
+  }
+
+ private:
+  constexpr WalkStep NextOfAnyKind() {
     for (;;) {
       if (inLink_) {
         if (pos_ < link_.digits) return Take(WalkKind::LinkCode, at_(pos_));
@@ -66,17 +85,6 @@ class LineWalk {
     }
   }
 
-  // The position the next step reads; outside a link after every step but a LinkCode.
-  constexpr uint32_t Position() const { return pos_; }
-
-  // Goes on at `position`, which must not lie inside a link; the column counts on from where it
-  // stood. For a reader that takes no columns and jumps ahead (the search).
-  constexpr void MoveTo(uint32_t position) {
-    pos_ = position;
-    inLink_ = false;
-  }
-
- private:
   [[gnu::always_inline]] constexpr WalkStep Take(WalkKind kind, uint8_t b) {
     const WalkStep step{kind, b, pos_, column_};
     ++pos_;

@@ -24,8 +24,10 @@ using TextWalk = LineWalk<Document>;
 // The next searched byte of the walk: attribute codes and whole links (the mark, the codes right
 // behind it and the digits after those) are passed over. TextEnd when there is none.
 [[gnu::always_inline]] inline WalkStep NextSearched(TextWalk& walk) {
-  WalkStep step = walk.Next();
-  while (step.kind == WalkKind::Code || step.kind == WalkKind::LinkCode) step = walk.Next();
+  WalkStep step;
+  do {
+    step = walk.Next();
+  } while (step.kind == WalkKind::Code || step.kind == WalkKind::LinkCode);
   return step;
 }
 
@@ -71,7 +73,8 @@ uint32_t LinkAround(const Document& doc, uint32_t pos, uint32_t from, uint32_t e
 
 }  // namespace
 
-std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
+// Flattened: the walk is inlined into the loop over every byte, its state kept in registers.
+[[gnu::flatten]] std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
   const size_t length = pattern.size();
   if (length == 0 || length > 255) return std::nullopt;
   const auto* pat = reinterpret_cast<const uint8_t*>(pattern.data());
@@ -99,11 +102,12 @@ std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view patt
   const bool digitFirst = Digits(pat[0]);
   size_t matched = 0;
   TextWalk walk(doc, from, end + 1, CodesAfterMark::PartOfTheLink);
-  for (WalkStep step = NextSearched(walk); step.kind != WalkKind::TextEnd; step = NextSearched(walk)) {
-    uint32_t pos = step.position;
+  for (;;) {
+    uint32_t pos;
     if (matched == 0) {
-      // Nothing begun: straight to the next byte that can begin an occurrence.
-      pos = starts.From(pos);
+      // Nothing begun: straight to the next byte that can begin an occurrence. Codes and links
+      // on the way hold none, but for a digit of a link, which LinkAround finds.
+      pos = starts.From(walk.Position());
       if (pos > end) break;
       if (digitFirst) {
         if (const uint32_t after = LinkAround(doc, pos, from, end); after != 0) {
@@ -112,6 +116,10 @@ std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view patt
         }
       }
       walk.MoveTo(pos + 1);
+    } else {
+      const WalkStep step = NextSearched(walk);
+      if (step.kind == WalkKind::TextEnd) break;
+      pos = step.position;
     }
     const uint8_t ch = UpperCase(doc.At(pos));
     while (matched > 0 && ch != pat[matched]) matched = border[matched - 1];
@@ -132,7 +140,9 @@ void HighlightMatch(Program& p, Occurrence match, uint16_t MatchLine, uint16_t t
   TextWalk shown(doc, p.vs.LineStart[MatchLine], end + 1, CodesAfterMark::EndTheLink);
   WalkStep at = shown.Next();
   TextWalk searched(doc, match.first, end + 1, CodesAfterMark::PartOfTheLink);
-  for (WalkStep step = NextSearched(searched); step.position <= match.last; step = NextSearched(searched)) {
+  for (;;) {
+    const WalkStep step = NextSearched(searched);
+    if (step.position > match.last) break;
     while (at.position < step.position && at.kind != WalkKind::TextEnd) at = shown.Next();
     // A byte the renderer cut off at column 80 gets no overlay either.
     if (at.column <= kScreenColumns) {
