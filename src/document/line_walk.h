@@ -1,7 +1,7 @@
-// The walk over the bytes of the text as the screen lays them out: link marks and the links'
-// digits passed over, every other byte met in turn with the column it shows in (a tab takes 8,
-// a code none). The renderer, the plain text, the search, the print job and the publishing
-// tool's width check all read the text this way.
+// The walk over the bytes of the text: link marks and the links' digits passed over, every other
+// byte met in turn with the column it shows in (a tab takes 8, a code none), a code behind a
+// link mark read as the caller says. The renderer, the plain text, the search, the print job and
+// the publishing tool's width check all read the text this way.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ struct WalkStep {
 };
 
 // Walks from `from` up to `limit` (the first position not to read); at(position) gives the byte at
-// a position. The walk does not stop at a line end, where the columns start again: a reader of
+// a position, and `at` must outlive the walk. The walk does not stop at a line end, where the columns start again: a reader of
 // one line stops at the step that EndsLine. A link mark right behind a link's digits starts
 // another link.
 template <typename ByteAt>
