@@ -43,7 +43,7 @@ inline constexpr uint8_t kFlagNoOutput = '#', kFlagFile = 'f', kFlagPrinter = 'p
 constexpr bool HeaderFlags(uint8_t b) { return b == kFlagNoOutput || b == kFlagFile || b == kFlagPrinter; }
 
 // The columns a byte of a document line takes on the screen: a tab 8, an attribute code and a
-// link mark 0 (a link's digits take 0 too; ReadLink finds them), anything else 1.
+// link mark 0 (a link's digits take 0 too: LineWalk passes over them), anything else 1.
 constexpr int ShownWidth(uint8_t b) { return b == kTab ? kTabWidth : AttrCodes(b) || b == LinkMark ? 0 : 1; }
 
 // The readings of what follows a link mark differ: the screen hides only the digits right

@@ -3,54 +3,41 @@
 #include <cstring>
 
 #include "document/cp437.h"
-#include "document/text_format.h"
+#include "document/line_walk.h"
 
 namespace textshow {
-namespace {
 
-class Writer {
- public:
-  explicit Writer(TextSink& sink) : sink_(sink) {}
-
-  void Put(std::string_view bytes) {
-    if (used_ + bytes.size() > sizeof buffer_) Flush();
-    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+void PlainTextEncoder::EmitChar(const WalkStep& step) {
+  if (step.kind == WalkKind::Tab) {
+    Put(std::string_view("        ", kTabWidth));
+  } else if (step.kind == WalkKind::Shown) {
+    const char standIn = AsciiGlyph(step.byte);
+    Put(utf8_ ? Utf8Glyph(step.byte) : std::string_view(&standIn, 1));
   }
-  bool Flush() {
-    if (used_ > 0 && !sink_.Write(buffer_, used_)) failed_ = true;
-    used_ = 0;
-    return !failed_;
-  }
+}
 
- private:
-  TextSink& sink_;
-  bool failed_ = false;
-  size_t used_ = 0;
-  char buffer_[4096];
-};
+void PlainTextEncoder::Put(std::string_view bytes) {
+  if (used_ + bytes.size() > sizeof buffer_) Flush();
+  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
 
-}  // namespace
+bool PlainTextEncoder::Flush() {
+  if (used_ > 0 && !sink_.Write(buffer_, used_)) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
 
 bool WritePlainText(const Document& doc, const LineIndex& index, bool utf8, TextSink& sink) {
-  Writer out(sink);
+  PlainTextEncoder out(sink, utf8);
   const uint32_t limit = index.TextEnd + 1u;
   for (uint32_t line = 1; line <= index.LineCount; ++line) {
-    uint32_t pos = index.LineStart[line];
+    const uint32_t start = index.LineStart[line];
     // An empty text still counts one line, with nothing in it to write.
-    if (pos >= limit) break;
-    while (pos < limit && doc.At(pos) != kCR) {
-      const uint8_t b = doc.At(pos++);
-      if (b == kTab) {
-        out.Put(std::string_view("        ", kTabWidth));
-      } else if (b == LinkMark) {
-        pos = ReadLink(doc, pos, limit, CodesAfterMark::EndTheLink).end;
-      } else if (!AttrCodes(b)) {
-        const char standIn = AsciiGlyph(b);
-        out.Put(utf8 ? Utf8Glyph(b) : std::string_view(&standIn, 1));
-      }
-    }
-    out.Put("\n");
+    if (start >= limit) break;
+    LineWalk walk(doc, start, limit, CodesAfterMark::EndTheLink);
+    for (WalkStep step = walk.Next(); !step.EndsLine(); step = walk.Next()) out.EmitChar(step);
+    out.LineEnd();
   }
   return out.Flush();
 }

@@ -53,8 +53,6 @@ bool SetUpPrinter(Prompter& p, PrintState& ps) {
     NotReady(p);
     return false;
   }
-  const uint8_t pageLengthCommand[3] = {0x1B, 0x43, ps.PageLength};
-  ps.PrintOutput.Write(pageLengthCommand, sizeof pageLengthCommand);
   return true;
 }
 
@@ -91,8 +89,15 @@ void PrintDialog(Prompter& p, PrintState& ps, const Document& doc, const LineInd
   } else {
     ps.ToFile = false;
   }
-  const bool open = ps.ToFile ? SetUpFile(p, ps) : SetUpPrinter(p, ps);
-  if (open) PrintJob(p, ps, doc, index);
+  if (ps.ToFile) {
+    if (!SetUpFile(p, ps)) return;
+    FileEncoder file(ps.PrintOutput);
+    PrintJob(p, ps, file, doc, index);
+  } else {
+    if (!SetUpPrinter(p, ps)) return;
+    PrinterEncoder printer(ps.PrintOutput, ps.PageLength);
+    PrintJob(p, ps, printer, doc, index);
+  }
 }
 
 }  // namespace textshow

@@ -11,8 +11,6 @@ struct PrintState {
   uint8_t PageLength = 66;  // printed lines per page; the dialog keeps the last one given
   bool ToFile = false;
   bool PauseEachPage = false;
-  // The output has failed in this job (sticky: a failure in any write, not only the last one).
-  bool OutputError = false;
   OutputStream PrintOutput;  // opened by the dialog, closed by the job on every way out
 };
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "document/text_format.h"
+#include "document/line_walk.h"
 #include "viewer/page.h"
 #include "viewer/program.h"
 
@@ -13,38 +13,29 @@ void DrawRow(Program& p, uint8_t row, bool up) {
   Console& c = p.console;
   ViewerState& vs = p.vs;
   if (row == kFirstTextRow) c.CurrentAttr = p.colours.normal;
-  int column = 1;
   if (vs.BottomLine + 1 > vs.LineCount && !up) {
     // Below the end of the document.
     WriteAt(c, 1, row, c.CurrentAttr, RepeatChar(' ', kScreenColumns));
   } else {
     // A line wider than the row is cut at column 80; codes beyond the cut still take effect.
-    while (vs.DrawPos <= vs.TextEnd && p.doc.At(vs.DrawPos) != kCR) {
-      const uint8_t b = p.doc.At(vs.DrawPos);
-      ++vs.DrawPos;
-      if (b == kTab) {
-        if (column <= kScreenColumns) {
-          WriteAt(c, static_cast<uint8_t>(column), row, c.CurrentAttr,
-                  RepeatChar(' ', static_cast<uint8_t>(std::min(kTabWidth, kScreenColumns + 1 - column))));
-        }
-        column += kTabWidth;
-      } else if (b == LinkMark) {
-        vs.DrawPos = static_cast<uint16_t>(ReadLink(p.doc, vs.DrawPos, vs.TextEnd + 1u, CodesAfterMark::EndTheLink).end);
-      } else if (AttrCodes(b)) {
-        c.CurrentAttr = AttrCodeOn(b) ? p.colours.highlight : p.colours.normal;
-      } else {
-        if (column <= kScreenColumns) {
-          const char ch = static_cast<char>(b);
-          WriteAt(c, static_cast<uint8_t>(column), row, c.CurrentAttr, std::string_view(&ch, 1));
-        }
-        ++column;
+    LineWalk walk(p.doc, vs.DrawPos, vs.TextEnd + 1u, CodesAfterMark::EndTheLink);
+    WalkStep step = walk.Next();
+    for (; !step.EndsLine(); step = walk.Next()) {
+      if (step.kind == WalkKind::Code) {
+        c.CurrentAttr = AttrCodeOn(step.byte) ? p.colours.highlight : p.colours.normal;
+      } else if (step.column <= kScreenColumns && step.kind == WalkKind::Tab) {
+        WriteAt(c, static_cast<uint8_t>(step.column), row, c.CurrentAttr,
+                RepeatChar(' ', static_cast<uint8_t>(std::min(kTabWidth, kScreenColumns + 1 - step.column))));
+      } else if (step.column <= kScreenColumns) {
+        const char ch = static_cast<char>(step.byte);
+        WriteAt(c, static_cast<uint8_t>(step.column), row, c.CurrentAttr, std::string_view(&ch, 1));
       }
     }
-    if (column <= kScreenColumns) {
-      WriteAt(c, static_cast<uint8_t>(column), row, c.CurrentAttr,
-              RepeatChar(' ', static_cast<uint8_t>(kScreenColumns + 1 - column)));
+    if (step.column <= kScreenColumns) {
+      WriteAt(c, static_cast<uint8_t>(step.column), row, c.CurrentAttr,
+              RepeatChar(' ', static_cast<uint8_t>(kScreenColumns + 1 - step.column)));
     }
-    ++vs.DrawPos;  // over the CR
+    vs.DrawPos = static_cast<uint16_t>(step.position + 1);  // over the CR
   }
   ++vs.BottomLine;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/text_format.h"
+#include "document/line_walk.h"
 #include "prompts/editor.h"
 #include "prompts/messages.h"
 #include "viewer/page.h"
@@ -19,21 +19,16 @@ constexpr uint8_t kFieldLength = 28;
 // The line of the occurrence stands on the 11th text row, unless it is one of the first ten.
 constexpr uint16_t kLinesAboveMatch = 10;
 
-// The first searched byte at or after pos (attribute codes and whole links are passed over);
-// beyond end when there is none.
-[[gnu::always_inline]] inline uint32_t NextSearched(const Document& doc, uint32_t pos, uint32_t end) {
-  while (pos <= end) {
-    const uint8_t b = doc.At(pos);
-    if (AttrCodes(b)) {
-      ++pos;
-    } else if (b == LinkMark) {
-      // The mark, the codes right after it and the digits after those.
-      pos = ReadLink(doc, pos + 1, end + 1, CodesAfterMark::PartOfTheLink).end;
-    } else {
-      break;
-    }
-  }
-  return pos;
+using TextWalk = LineWalk<Document>;
+
+// The next searched byte of the walk: attribute codes and whole links (the mark, the codes right
+// behind it and the digits after those) are passed over. TextEnd when there is none.
+[[gnu::always_inline]] inline WalkStep NextSearched(TextWalk& walk) {
+  WalkStep step;
+  do {
+    step = walk.Next();
+  } while (step.kind == WalkKind::Code || step.kind == WalkKind::LinkCode);
+  return step;
 }
 
 // Where an occurrence can begin: the next byte at or after a position that is the pattern's
@@ -78,7 +73,8 @@ uint32_t LinkAround(const Document& doc, uint32_t pos, uint32_t from, uint32_t e
 
 }  // namespace
 
-std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
+// Flattened: the walk is inlined into the loop over every byte, its state kept in registers.
+[[gnu::flatten]] std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
   const size_t length = pattern.size();
   if (length == 0 || length > 255) return std::nullopt;
   const auto* pat = reinterpret_cast<const uint8_t*>(pattern.data());
@@ -105,17 +101,25 @@ std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view patt
   FirstCharacters starts(doc, pat[0], end);
   const bool digitFirst = Digits(pat[0]);
   size_t matched = 0;
-  for (uint32_t pos = NextSearched(doc, from, end); pos <= end; pos = NextSearched(doc, pos + 1, end)) {
+  TextWalk walk(doc, from, end + 1, CodesAfterMark::PartOfTheLink);
+  for (;;) {
+    uint32_t pos;
     if (matched == 0) {
-      // Nothing begun: straight to the next byte that can begin an occurrence.
-      pos = starts.From(pos);
+      // Nothing begun: straight to the next byte that can begin an occurrence. Codes and links
+      // on the way hold none, but for a digit of a link, which LinkAround finds.
+      pos = starts.From(walk.Position());
       if (pos > end) break;
       if (digitFirst) {
         if (const uint32_t after = LinkAround(doc, pos, from, end); after != 0) {
-          pos = after - 1;  // the loop goes on after the link
+          walk.MoveTo(after);
           continue;
         }
       }
+      walk.MoveTo(pos + 1);
+    } else {
+      const WalkStep step = NextSearched(walk);
+      if (step.kind == WalkKind::TextEnd) break;
+      pos = step.position;
     }
     const uint8_t ch = UpperCase(doc.At(pos));
     while (matched > 0 && ch != pat[matched]) matched = border[matched - 1];
@@ -131,25 +135,19 @@ void HighlightMatch(Program& p, Occurrence match, uint16_t MatchLine, uint16_t t
   const uint32_t end = p.vs.TextEnd;
   const uint8_t row = static_cast<uint8_t>(kFirstTextRow + MatchLine - top);
 
-  // Columns as the renderer counts them: a tab 8, a code 0, LinkMark and the digits right
-  // behind it 0, anything else 1.
-  uint32_t walked = p.vs.LineStart[MatchLine];
-  int column = 1;
-  const auto columnOf = [&](uint32_t position) {
-    while (walked < position) {
-      const uint8_t b = doc.At(walked++);
-      column += ShownWidth(b);
-      if (b == LinkMark) walked = ReadLink(doc, walked, end + 1, CodesAfterMark::EndTheLink).end;
-    }
-    return column;
-  };
-
-  for (uint32_t pos = NextSearched(doc, match.first, end); pos <= match.last; pos = NextSearched(doc, pos + 1, end)) {
-    const int at = columnOf(pos);
+  // Columns as the renderer counts them: it reads a code behind a link mark as the end of the
+  // link.
+  TextWalk shown(doc, p.vs.LineStart[MatchLine], end + 1, CodesAfterMark::EndTheLink);
+  WalkStep at = shown.Next();
+  TextWalk searched(doc, match.first, end + 1, CodesAfterMark::PartOfTheLink);
+  for (;;) {
+    const WalkStep step = NextSearched(searched);
+    if (step.position > match.last) break;
+    while (at.position < step.position && at.kind != WalkKind::TextEnd) at = shown.Next();
     // A byte the renderer cut off at column 80 gets no overlay either.
-    if (at <= kScreenColumns) {
-      const char ch = static_cast<char>(doc.At(pos));
-      WriteAt(p.console, static_cast<uint8_t>(at), row, MatchAttr, std::string_view(&ch, 1));
+    if (at.column <= kScreenColumns) {
+      const char ch = static_cast<char>(step.byte);
+      WriteAt(p.console, static_cast<uint8_t>(at.column), row, MatchAttr, std::string_view(&ch, 1));
     }
   }
 }

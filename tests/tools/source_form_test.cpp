@@ -196,6 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"a tab by value counts 8", "{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}x\n",
                   "doc.tsrc:1:51: the line is 81 columns wide; the screen shows 80 (a tab counts 8, codes and links "
                   "0): it passes column 80 here; --wrap folds it\n"},
+        // The tab that runs past column 80 is where the line is too wide.
+        BadSource{"a tab by value across column 80", "{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}{x09}xxxx{x09}\n",
+                  "doc.tsrc:1:50: the line is 84 columns wide; the screen shows 80 (a tab counts 8, codes and links "
+                  "0): it passes column 80 here; --wrap folds it\n"},
         // 79 characters in the editor, 82 columns on the screen.
         BadSource{"too wide once its tab is widened", std::string(76, 'x') + "\tyz\n",
                   "doc.tsrc:1:78: the line is 82 columns wide; the screen shows 80 (each tab widened to the next tab "

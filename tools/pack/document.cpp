@@ -6,6 +6,7 @@
 
 #include "document/block.h"
 #include "document/cp437.h"
+#include "document/line_walk.h"
 #include "document/text_format.h"
 #include "pack/hex.h"
 #include "pack/utf8.h"
@@ -94,20 +95,14 @@ std::string TextOf(const Document& doc) {
 
 int LineWidth(std::string_view line, int& firstOver) {
   const auto at = [&](uint32_t i) { return static_cast<uint8_t>(line[i]); };
-  const uint32_t size = static_cast<uint32_t>(line.size());
-  int width = 0;
+  LineWalk walk(at, 0, static_cast<uint32_t>(line.size()), CodesAfterMark::EndTheLink);
   firstOver = -1;
-  for (uint32_t i = 0; i < size;) {
-    const uint8_t b = at(i);
-    if (b == LinkMark) {
-      i = ReadLink(at, i + 1, size, CodesAfterMark::EndTheLink).end;
-      continue;
-    }
-    width += ShownWidth(b);
-    if (width > kLineColumns && firstOver < 0 && ShownWidth(b) > 0) firstOver = static_cast<int>(i);
-    ++i;
+  WalkStep step = walk.Next();
+  for (; !step.EndsLine(); step = walk.Next()) {
+    const int width = ShownWidth(step.byte);
+    if (firstOver < 0 && width > 0 && step.column - 1 + width > kLineColumns) firstOver = static_cast<int>(step.position);
   }
-  return width;
+  return step.column - 1;
 }
 
 void ExpandTabs(Document& doc) {
