@@ -8,6 +8,15 @@
 
 #include "document/text_format.h"
 
+// Speed where the program has room for it: the DOS program, built for size, keeps one copy.
+#if defined(__OPTIMIZE_SIZE__)
+#define TEXTSHOW_HOT_INLINE
+#define TEXTSHOW_HOT_FLATTEN
+#else
+#define TEXTSHOW_HOT_INLINE [[gnu::always_inline]]
+#define TEXTSHOW_HOT_FLATTEN [[gnu::flatten]]
+#endif
+
 namespace textshow {
 
 enum class WalkKind : uint8_t {
@@ -85,7 +94,7 @@ class LineWalk {
     }
   }
 
-  [[gnu::always_inline]] constexpr WalkStep Take(WalkKind kind, uint8_t b) {
+  TEXTSHOW_HOT_INLINE constexpr WalkStep Take(WalkKind kind, uint8_t b) {
     const WalkStep step{kind, b, pos_, column_};
     ++pos_;
     column_ += ShownWidth(b);

@@ -23,7 +23,7 @@ using TextWalk = LineWalk<Document>;
 
 // The next searched byte of the walk: attribute codes and whole links (the mark, the codes right
 // behind it and the digits after those) are passed over. TextEnd when there is none.
-[[gnu::always_inline]] inline WalkStep NextSearched(TextWalk& walk) {
+TEXTSHOW_HOT_INLINE inline WalkStep NextSearched(TextWalk& walk) {
   WalkStep step;
   do {
     step = walk.Next();
@@ -74,7 +74,7 @@ uint32_t LinkAround(const Document& doc, uint32_t pos, uint32_t from, uint32_t e
 }  // namespace
 
 // Flattened: the walk is inlined into the loop over every byte, its state kept in registers.
-[[gnu::flatten]] std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
+TEXTSHOW_HOT_FLATTEN std::optional<Occurrence> FindOccurrence(const Program& p, std::string_view pattern, uint32_t from) {
   const size_t length = pattern.size();
   if (length == 0 || length > 255) return std::nullopt;
   const auto* pat = reinterpret_cast<const uint8_t*>(pattern.data());
