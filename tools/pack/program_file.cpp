@@ -6,6 +6,7 @@
 
 #include "document/block.h"
 #include "pack/elf_file.h"
+#include "pack/pe_file.h"
 
 namespace textshow::pack {
 namespace {
@@ -54,6 +55,7 @@ size_t CountMarkers(std::string_view bytes) {
 
 std::string LocateBlock(std::string_view file, BlockLocation& where) {
   if (const std::string problem = ElfProblem(file); !problem.empty()) return problem;
+  if (const std::string problem = PeProblem(file); !problem.empty()) return problem;
   const size_t count = CountMarkers(file);
   if (count == 0) return "no document block in it (its marker is missing): not a textshow program";
   if (count > 1)
@@ -92,6 +94,7 @@ std::string WithBlock(std::string_view file, const BlockLocation& where, const B
   out[colours] = static_cast<char>(block.colours.status);
   out[colours + 1] = static_cast<char>(block.colours.normal);
   out[colours + 2] = static_cast<char>(block.colours.highlight);
+  UpdatePeChecksum(out);
   return out;
 }
 
