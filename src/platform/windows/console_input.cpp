@@ -13,6 +13,8 @@ volatile LONG ended = 0;
 constexpr int kControlExit = static_cast<int>(0xC000013A);
 // Once the program ends: how long an output may take to take its last bytes.
 constexpr uint64_t kOutputEndMs = 600;
+// How often a wait looks at the window's size.
+constexpr DWORD kSizeCheckMs = 250;
 
 BOOL WINAPI OnControl(DWORD type) {
   if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
@@ -124,11 +126,13 @@ bool ConsoleInput::WaitOnce(uint64_t deadline, HANDLE extra) {
     const uint64_t now = GetTickCount64();
     timeout = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
   }
+  if (timeout > kSizeCheckMs) timeout = kSizeCheckMs;
   HANDLE handles[3] = {input_, controlEvent, extra};
   const DWORD n = extra ? 3 : 2;
   const DWORD woke = WaitForMultipleObjects(n, handles, FALSE, timeout);
   ActOnControl();
   Pump();
+  screen_.CheckSize();
   return extra && woke == WAIT_OBJECT_0 + 2;
 }
 

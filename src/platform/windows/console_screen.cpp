@@ -57,6 +57,13 @@ void ConsoleScreen::Show() {
   ShowCursor();
 }
 
+void ConsoleScreen::CheckSize() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!active_ || !GetConsoleScreenBufferInfo(own_, &info)) return;
+  if (info.srWindow.Right - info.srWindow.Left + 1 != columns_ || info.srWindow.Bottom - info.srWindow.Top + 1 != rows_)
+    sizeKnown_ = false;
+}
+
 bool ConsoleScreen::TooSmall() {
   if (active_ && !sizeKnown_) ReadSize();
   return active_ && tooSmall_;

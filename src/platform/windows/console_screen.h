@@ -27,6 +27,9 @@ class ConsoleScreen {
   void Show();
   // The window's size may have changed: it is read again at the next Show.
   void Resized() { sizeKnown_ = false; }
+  // Not every console host tells of a window that changed its size without its buffer: the
+  // waits ask now and then.
+  void CheckSize();
   bool TooSmall();
 
   void Bell();

@@ -53,6 +53,18 @@ uint8_t QueueStatus(const Spooler& s, HANDLE printer) {
   return Printer::kReadyStatus;
 }
 
+// An existing file on a disk: a device name (LPT1) has attributes too, but is none.
+bool IsDiskFile(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  const HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  CloseHandle(h);
+  return disk;
+}
+
 }  // namespace
 
 Printer::Printer(const wchar_t* setting) : setting_(setting && *setting ? setting : L"LPT1") {}
@@ -68,9 +80,7 @@ bool Printer::IsQueue() {
 
 uint8_t Printer::Status() {
   if (IsOpen()) return kReadyStatus;
-  if (IsCommand()) return kReadyStatus;
-  const DWORD attributes = GetFileAttributesW(setting_);
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kReadyStatus;
+  if (IsCommand() || IsDiskFile(setting_)) return kReadyStatus;
   if (const Spooler* s = LoadSpooler()) {
     HANDLE printer = nullptr;
     if (s->open(const_cast<wchar_t*>(setting_), &printer, nullptr)) {
@@ -91,17 +101,12 @@ bool Printer::Open() {
   if (IsOpen()) return false;
   failed_ = false;
   if (IsCommand()) return StartCommand();
-  const DWORD attributes = GetFileAttributesW(setting_);
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (IsDiskFile(setting_)) {
     handle_ = CreateFileW(setting_, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) return false;
-    if (GetFileType(handle_) == FILE_TYPE_DISK) {
-      kind_ = Kind::File;
-      return true;
-    }
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    kind_ = Kind::File;
+    return true;
   }
   if (IsQueue()) {
     const Spooler* s = LoadSpooler();
