@@ -38,11 +38,13 @@ def wine_env(**extra):
 
 def prefix_start():
     started = time.monotonic()
-    # A server that stays until prefix-stop; one that runs already (exit code 2) is kept.
-    if subprocess.run(["wineserver", "-p"], env=wine_env()).returncode not in (0, 2):
+    # A server that stays until prefix-stop; one that runs already (exit code 2) is kept. It
+    # and what wineboot starts must not hold the test's output open, or the test never ends.
+    quiet = dict(env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 start_new_session=True)
+    if subprocess.run(["wineserver", "-p"], **quiet).returncode not in (0, 2):
         raise SystemExit("wineserver did not start")
-    subprocess.run(["wineboot", "-i"], env=wine_env(), check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+    subprocess.run(["wineboot", "-i"], check=True, **quiet)
     print("wine prefix ready in %.1f s" % (time.monotonic() - started))
 
 
