@@ -217,9 +217,14 @@ def numbered(header, count):
 # The cases.
 
 def case_startup(work):
-    """The manual's first page with its title, in its own colours."""
+    """The manual's first page with its title, in its own colours; Esc ends with exit code 0."""
     session, _ = scripted(work, os.path.join(WINDOWS, "textshow.exe"), [])
-    session.close()
+    try:
+        session.send("Escape")
+        if session.exit_code() != 0:
+            raise Failure("Esc: exit code %d" % session.exit_code())
+    finally:
+        session.close()
 
 
 def case_navigation(work):
@@ -450,8 +455,20 @@ def case_tool(work):
         if linux != windows or linux_out != windows_out:
             raise Failure("%s: Linux %r, wine %r (files %s)" % (name, (linux[0], linux[2]), (windows[0], windows[2]),
                                                                  linux_out == windows_out))
+    # The Windows tool finds the programs beside itself, named with or without ".exe".
+    beside = [("default", ["doc.txt", "OUT"], os.path.join(WINDOWS, "textshow.exe")),
+              ("10k", ["-p", "textshow-10k", "doc.txt", "OUT"], os.path.join(WINDOWS, "textshow-10k.exe"))]
+    for name, args, program in beside:
+        linux = run_tool([PACK, "-p", program] + args[-2:], work)
+        want = open(os.path.join(work, "OUT"), "rb").read()
+        os.remove(os.path.join(work, "OUT"))
+        windows = run_tool(["wine", exe] + args, work)
+        if linux != windows or not os.path.exists(os.path.join(work, "OUT")) or \
+                open(os.path.join(work, "OUT"), "rb").read() != want:
+            raise Failure("%s program: Linux %r, wine %r" % (name, linux, windows))
+        os.remove(os.path.join(work, "OUT"))
     # Back out of a program, as the Linux tool takes it.
-    subprocess.run([PACK, "-p", "textshow.exe", "doc.txt", "doc.exe"], cwd=work, check=True)
+    subprocess.run([PACK, "-p", "textshow.exe", "doc.txt", "doc.exe"], cwd=work, check=True, capture_output=True)
     for args in (["--extract", "doc.exe"], ["--extract", "--source", "doc.exe"]):
         if run_tool([PACK] + args, work) != run_tool(["wine", exe] + args, work):
             raise Failure("%s differs between the tools" % " ".join(args))
