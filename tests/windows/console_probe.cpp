@@ -4,6 +4,7 @@
 //   console-probe --run BEFORE AFTER LINE  tells into BEFORE, runs the command line in the same
 //                                          console, tells into AFTER; ends with its exit code
 //   console-probe --copy FILE              a printer command: standard input into FILE
+//   console-probe --hold-pipe NAME         a named pipe that takes a writer and never reads
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -62,11 +63,20 @@ int Run(const char* before, const char* after, char* line) {
   return static_cast<int>(code);
 }
 
+int HoldPipe(const char* name) {
+  const HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) return 1;
+  ConnectNamedPipe(pipe, nullptr);
+  Sleep(60000);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2) return Tell(argv[1]);
   if (argc == 3 && std::strcmp(argv[1], "--copy") == 0) return Copy(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--hold-pipe") == 0) return HoldPipe(argv[2]);
   if (argc == 5 && std::strcmp(argv[1], "--run") == 0) return Run(argv[2], argv[3], argv[4]);
   return 2;
 }

@@ -357,6 +357,42 @@ def case_break(work):
         session.close()
 
 
+def case_stuck_output(work):
+    """A file job into a pipe that never reads waits with the keys served: Ctrl-C ends the
+    program with exit code 255 while the write is pending."""
+    pipe = "\\\\.\\pipe\\ts%d" % os.getpid()
+    holder = subprocess.Popen(["wine", os.path.join(WINDOWS, "console-probe.exe"), "--hold-pipe", pipe],
+                              env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = packed(work, numbered(b"fBig\r\n", 1500))
+    session = Session(work, program)
+    try:
+        time.sleep(0.5)
+        wait_text(session, "Esc to exit")
+        for t in ("P", "F"):
+            session.send(t)
+        wait_text(session, "Send to file:")
+        session.tm("send-keys", "-t", "main", "-l", pipe)
+        session.send("Enter")
+        deadline = time.monotonic() + 10
+        while "SENDING TO FILE" not in session.text() and "Overwrite" not in session.text():
+            if time.monotonic() > deadline:
+                raise Failure("the job did not start:\n" + session.text())
+            time.sleep(0.05)
+        if "Overwrite" in session.text():
+            session.send("y")
+        wait_text(session, "SENDING TO FILE")
+        time.sleep(0.5)
+        if "SENDING TO FILE" not in session.text():
+            raise Failure("the job ended although the pipe takes nothing:\n" + session.text())
+        session.tm("send-keys", "-t", "main", "C-c")
+        code = session.exit_code()
+        if code != 255:
+            raise Failure("Ctrl-C while the write waits: exit code %d" % code)
+    finally:
+        session.close()
+        holder.kill()
+
+
 def case_colour_argument(work):
     session = Session(work, os.path.join(WINDOWS, "textshow.exe"), "19")
     try:

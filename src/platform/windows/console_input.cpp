@@ -139,7 +139,7 @@ bool ConsoleInput::WaitOnce(uint64_t deadline, HANDLE extra) {
 Keystroke ConsoleInput::ReadKeystroke() {
   Pump();
   while (!KeyReady()) WaitOnce(0);
-  // The break is taken by TakeBreak after this read; the key it stands for is the NUL keystroke.
+  // A break alone reads as the Ctrl-Break keystroke (character and scan code 0); TakeBreak acts on it.
   if (count_ == 0) return Keystroke{};
   const Keystroke k = queue_[head_];
   head_ = (head_ + 1) % kQueue;
@@ -151,7 +151,8 @@ bool ConsoleInput::KeystrokeWaiting() {
   ActOnControl();
   Pump();
   screen_.Show();
-  return KeyReady() && count_ > 0;
+  // A pending break counts as a key, so that a print job reads it and the break path runs.
+  return KeyReady();
 }
 
 void ConsoleInput::DiscardKeystrokes() {
