@@ -40,6 +40,7 @@ def prefix_start():
     started = time.monotonic()
     # A server that stays until prefix-stop; one that runs already (exit code 2) is kept. It
     # and what wineboot starts must not hold the test's output open, or the test never ends.
+    os.makedirs(PREFIX, exist_ok=True)
     quiet = dict(env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                  start_new_session=True)
     if subprocess.run(["wineserver", "-p"], **quiet).returncode not in (0, 2):
