@@ -1,5 +1,5 @@
-// The tool's files on Windows, over the platform's file service: names in UTF-8, an output
-// made beside its final name, never seen half written, and put in place in one step.
+// The tool's files (pack/files.h) on Windows, over the platform's file service: names in UTF-8,
+// an output made beside its final name, never seen half written, and put in place in one step.
 #include <io.h>
 
 #include <algorithm>
