@@ -283,31 +283,45 @@ def case_print_to_file(work):
         session.close()
 
 
-def case_print_to_command(work):
+def print_job(work, printer, printed, before=b""):
+    """Prints a document with TEXTSHOW_PRINTER set to `printer`; the bytes that reach the file
+    `printed` must be `before` and then the scripted printer's."""
     doc = b"pPrinting\r\n" + b"A\x06B\x05\tC\r\n" + numbered(b"", 70)
     program = packed(work, doc)
     keys = tokens("P", "Enter", "n")
     frames, _ = oracle(program, keys, work=os.path.join(work, "oracle"), printed=os.path.join(work, "expected.prn"))
-    probe = subprocess.run(["winepath", "-w", os.path.join(WINDOWS, "console-probe.exe")], env=wine_env(),
-                           capture_output=True, text=True).stdout.strip()
-    session = Session(work, program, env={"TEXTSHOW_PRINTER": "|%s --copy printed.prn" % probe})
+    want = before + open(os.path.join(work, "expected.prn"), "rb").read()
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": printer})
     try:
         wait_for_frame(session, frames[0], "at the start")
         for n, token in enumerate(keys, start=1):
             session.send(token)
             if n < len(frames):
                 wait_for_frame(session, frames[n], "after %s" % token)
-        want = open(os.path.join(work, "expected.prn"), "rb").read()
-        path = os.path.join(work, "printed.prn")
+        path = os.path.join(work, printed)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and (not os.path.exists(path) or open(path, "rb").read() != want):
             time.sleep(0.1)
         got = open(path, "rb").read() if os.path.exists(path) else b""
         if got != want:
-            raise Failure("the command got %d bytes, the scripted printer %d:\n%r\n%r"
-                          % (len(got), len(want), got[:120], want[:120]))
+            raise Failure("%s got %d bytes, expected %d:\n%r\n%r" % (printer, len(got), len(want), got[:120],
+                                                                     want[:120]))
     finally:
         session.close()
+
+
+def case_print_to_command(work):
+    """A printer command gets the printer's bytes, page layout and codes, on its input."""
+    probe = subprocess.run(["winepath", "-w", os.path.join(WINDOWS, "console-probe.exe")], env=wine_env(),
+                           capture_output=True, text=True).stdout.strip()
+    print_job(work, "|%s --copy printed.prn" % probe, "printed.prn")
+
+
+def case_print_to_file_printer(work):
+    """A printer that is an existing file: the job is appended to it."""
+    with open(os.path.join(work, "printer.prn"), "wb") as f:
+        f.write(b"EARLIER JOB\r\n")
+    print_job(work, "printer.prn", "printer.prn", before=b"EARLIER JOB\r\n")
 
 
 def case_printer_not_ready(work):
