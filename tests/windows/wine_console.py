@@ -492,7 +492,11 @@ def case_tool(work):
         ("too-wide", ["-p", "textshow.exe", "wide.txt", "OUT"], None),
         ("missing", ["-p", "textshow.exe", "nothing.txt", "OUT"], None),
         ("not-a-program", ["-p", "doc.txt", "doc.txt", "OUT"], None),
+        ("the-program-itself", ["-p", "textshow.exe", "doc.txt", "textshow.exe"], None),
+        ("a-folder", ["-p", "textshow.exe", "doc.txt", "folder"], None),
+        ("a-name-ending-in-a-slash", ["-p", "textshow.exe", "doc.txt", "new/"], None),
     ]
+    os.makedirs(os.path.join(work, "folder"))
     for name, args, stdin in cases:
         for f in ("OUT",):
             if os.path.exists(os.path.join(work, f)):

@@ -121,8 +121,8 @@ HANDLE CreateBeside(const wchar_t* target, WidePath& name) {
     const HANDLE h = CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      if (KeepWhenClosed(h, false)) return h;
-      // Without a way to make it vanish it is removed by name at the end.
+      // Where it cannot be made to vanish by itself, it is removed by name at the end.
+      KeepWhenClosed(h, false);
       return h;
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
