@@ -1,6 +1,4 @@
 // textshow-pack: writes a document into a copy of a textshow program, or takes it back out.
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "pack/files.h"
 #include "pack/contrast.h"
 #include "pack/hex.h"
+#include "pack/host.h"
 #include "pack/program_file.h"
 #include "pack/raw_form.h"
 #include "pack/source_form.h"
@@ -165,26 +164,6 @@ int Usage(const std::string& why) {
 int Fail(const std::string& what, const std::string& why) {
   std::fprintf(stderr, "textshow-pack: %s: %s\n", what.c_str(), why.c_str());
   return 1;
-}
-
-std::string ToolFolder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string self(path, static_cast<size_t>(n));
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos ? "." : self.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string FindProgram(const std::string& name) {
-  struct stat st;
-  if (name.find('/') != std::string::npos || stat(name.c_str(), &st) == 0) return name;
-  return ToolFolder() + "/" + name;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::optional<ColourSet> ParseColours(const std::string& text) {
@@ -383,9 +362,7 @@ int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
 }
 
 int Main(int argc, char** argv) {
-  // A file size limit or a closed pipe fails the write with a message instead of ending the tool.
-  signal(SIGXFSZ, SIG_IGN);
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreWriteSignals();
   std::vector<std::string> operands;
   PackOptions options;
   bool extract = false;
@@ -476,4 +453,4 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace textshow::pack
 
-int main(int argc, char** argv) { return textshow::pack::Main(argc, argv); }
+int main(int argc, char** argv) { return textshow::pack::RunWithArguments(textshow::pack::Main, argc, argv); }

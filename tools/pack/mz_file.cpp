@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pack/pe_file.h"
+
 namespace textshow::pack {
 namespace {
 
 constexpr size_t kFixedHeaderBytes = 28;  // up to the overlay number
-constexpr size_t kNewHeaderPointer = 0x3C;  // Windows programs: where their own header stands
 
 uint32_t Le(std::string_view bytes, size_t at, size_t width) {
   uint32_t value = 0;
@@ -15,17 +16,11 @@ uint32_t Le(std::string_view bytes, size_t at, size_t width) {
   return value;
 }
 
-// A Windows program starts with an MZ header too; its own header is named at 3Ch.
-bool IsWindowsProgram(std::string_view file) {
-  if (file.size() < kNewHeaderPointer + 4 || Le(file, 0x18, 2) < 0x40) return false;
-  const size_t at = Le(file, kNewHeaderPointer, 4);
-  return at + 4 <= file.size() && file.substr(at, 4) == std::string_view("PE\0\0", 4);
-}
-
 }  // namespace
 
 bool IsDosProgram(std::string_view file) {
-  return file.size() >= 2 && file.substr(0, 2) == "MZ" && !IsWindowsProgram(file);
+  // A Windows program starts with an MZ header too: the PE reader takes it.
+  return file.size() >= 2 && file.substr(0, 2) == "MZ" && !IsPe(file);
 }
 
 std::string MzProblem(std::string_view file) {

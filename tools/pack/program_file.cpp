@@ -7,6 +7,7 @@
 #include "document/block.h"
 #include "pack/elf_file.h"
 #include "pack/mz_file.h"
+#include "pack/pe_file.h"
 
 namespace textshow::pack {
 namespace {
@@ -56,6 +57,7 @@ size_t CountMarkers(std::string_view bytes) {
 std::string LocateBlock(std::string_view file, BlockLocation& where) {
   if (const std::string problem = ElfProblem(file); !problem.empty()) return problem;
   if (const std::string problem = MzProblem(file); !problem.empty()) return problem;
+  if (const std::string problem = PeProblem(file); !problem.empty()) return problem;
   const size_t count = CountMarkers(file);
   if (count == 0) return "no document block in it (its marker is missing): not a textshow program";
   if (count > 1)
@@ -94,6 +96,7 @@ std::string WithBlock(std::string_view file, const BlockLocation& where, const B
   out[colours] = static_cast<char>(block.colours.status);
   out[colours + 1] = static_cast<char>(block.colours.normal);
   out[colours + 2] = static_cast<char>(block.colours.highlight);
+  UpdatePeChecksum(out);
   return out;
 }
 

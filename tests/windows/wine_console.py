@@ -1,0 +1,557 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Windows programs under wine, in tmux: the console program's screen
+(text and colours, read with capture-pane) against the scripted machine's frames for the same
+keys, its files, printer output, exit codes and the console it leaves, and textshow-pack.exe
+against the Linux tool.
+
+  wine_console.py prefix-start | prefix-stop | CASE
+Every case runs in a tmux server and a folder of its own; all share one wine prefix and one
+persistent wineserver, which prefix-start prepares and prefix-stop ends.
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import screen  # noqa: E402  the capture's cells with their colours
+
+BUILD = os.environ["TEXTSHOW_BUILD_DIR"]
+WINDOWS = os.path.join(BUILD, "windows")
+PREFIX = os.path.join(BUILD, "wine-prefix")
+ORACLE = os.path.join(BUILD, "windows_expected")
+PACK = os.path.join(BUILD, "textshow-pack")
+
+
+def wine_env(**extra):
+    env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    env.pop("DISPLAY", None)  # a console program then gets the terminal as its console
+    env.pop("WAYLAND_DISPLAY", None)
+    env.update(extra)
+    return env
+
+
+def prefix_start():
+    started = time.monotonic()
+    # A server that stays until prefix-stop; one that runs already (exit code 2) is kept. It
+    # and what wineboot starts must not hold the test's output open, or the test never ends.
+    os.makedirs(PREFIX, exist_ok=True)
+    quiet = dict(env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 start_new_session=True)
+    if subprocess.run(["wineserver", "-p"], **quiet).returncode not in (0, 2):
+        raise SystemExit("wineserver did not start")
+    subprocess.run(["wineboot", "-i"], check=True, **quiet)
+    print("wine prefix ready in %.1f s" % (time.monotonic() - started))
+
+
+def prefix_stop():
+    subprocess.run(["wineserver", "-k"], env=wine_env())
+
+
+# Keys: the tmux keys that make the console report the key, and the BIOS keystroke the
+# scripted machine gets for it. tmux's own Home and End (ESC [1~ and ESC [4~) reach a wine
+# console with no key code, so the xterm forms are sent.
+KEYS = {
+    "Down": (["Down"], 0, 80), "Up": (["Up"], 0, 72), "PgDn": (["PgDn"], 0, 81), "PgUp": (["PgUp"], 0, 73),
+    "Home": (["-H", "1b", "5b", "48"], 0, 71), "End": (["-H", "1b", "5b", "46"], 0, 79),
+    "C-PgUp": (["C-PgUp"], 0, 132), "C-PgDn": (["C-PgDn"], 0, 118),
+    "Left": (["Left"], 0, 75), "Right": (["Right"], 0, 77), "Ins": (["IC"], 0, 82), "Del": (["DC"], 0, 83),
+    "BSpace": (["BSpace"], 8, 14), "Enter": (["Enter"], 13, 28), "Escape": (["Escape"], 27, 1),
+    "Space": (["Space"], 32, 57), "M-F1": (["M-F1"], 0, 104), "S-F3": (["S-F3"], 0, 86),
+}
+
+
+def key(token):
+    """(tmux arguments, character, scan) of a token: a named key, or one plain character."""
+    if token in KEYS:
+        return KEYS[token]
+    assert len(token) == 1, token
+    return (["-l", token], ord(token), 0)
+
+
+def tokens(*parts):
+    """Named keys as they are, other words as their characters one by one."""
+    out = []
+    for p in parts:
+        out.extend([p] if p in KEYS else list(p))
+    return out
+
+
+class Failure(Exception):
+    pass
+
+
+class Session:
+    """A program under wine in a tmux server of its own, in the folder `work`."""
+
+    def __init__(self, work, program, args="", env=None, rows=25, columns=80, line=None):
+        self.work = work
+        self.socket = "textshow-wine-%d-%d" % (os.getpid(), id(self))
+        self.code_file = os.path.join(work, "code")
+        line = line or " ".join([program] + ([shlex.quote(args)] if args else []))
+        command = "wine %s; echo $? > '%s'; sleep 60" % (line, self.code_file)
+        subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-s", "main",
+                        "-x", str(columns), "-y", str(rows), "-c", work, command, ";",
+                        "set-option", "-g", "status", "off"], env=wine_env(**(env or {})), check=True)
+
+    def tm(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True, text=True).stdout
+
+    def send(self, token):
+        self.tm("send-keys", "-t", "main", *key(token)[0])
+
+    def cells(self):
+        return screen.cells(self.tm("capture-pane", "-p", "-e", "-N", "-t", "main"))
+
+    def cursor(self):
+        x, y, shown = self.tm("display", "-p", "-t", "main", "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(x) + 1, int(y) + 1, shown == "1"
+
+    def text(self):
+        return self.tm("capture-pane", "-p", "-t", "main")
+
+    def exit_code(self, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.code_file) and open(self.code_file).read().strip():
+                return int(open(self.code_file).read())
+            time.sleep(0.05)
+        raise Failure("the program did not end; the screen:\n" + self.text())
+
+    def close(self):
+        self.tm("kill-server")
+
+
+def colour(value, default):
+    return default if value == "-" else int(value)
+
+
+def differences(cells, expected, first_row=1):
+    """The cells where the capture differs from the expected frame: character or colours."""
+    diff = []
+    rows, _ = expected
+    for r in range(first_row, 26):
+        glyphs, attrs = rows[r - 1]
+        line = cells[r - first_row] if r - first_row < len(cells) else []
+        for c in range(1, 81):
+            ch, fg, bg = line[c - 1] if c - 1 < len(line) else (" ", "-", "-")
+            want = glyphs[c - 1]
+            attr = int(attrs[2 * (c - 1):2 * c], 16)
+            if ch != want or colour(fg, 7) != attr & 15 or colour(bg, 0) != attr >> 4:
+                diff.append("row %d column %d: %r %s/%s, expected %r %X" % (r, c, ch, fg, bg, want, attr))
+    return diff
+
+
+def oracle(program, keys, args="", work=None, printed=None):
+    """The scripted machine's frames at every key read, its cursors, and its exit code."""
+    command = [ORACLE, program]
+    if args:
+        command += ["--args", args]
+    if printed:
+        command += ["--printed", printed]
+    command += ["%d,%d" % key(t)[1:] for t in keys]
+    out = subprocess.run(command, capture_output=True, text=True, encoding="utf-8", check=True, cwd=work).stdout
+    frames, lines = [], out.split("\n")
+    i = 0
+    while lines[i].startswith("screen"):
+        rows = [tuple(line.split("\t")) for line in lines[i + 1:i + 26]]
+        _, column, row, shown = lines[i + 26].split()
+        frames.append((rows, (int(column), int(row), shown == "1")))
+        i += 27
+    return frames, int(lines[i].split()[1])
+
+
+def wait_for_frame(session, frame, what, first_row=1, timeout=10):
+    deadline = time.monotonic() + timeout
+    while True:
+        diff = differences(session.cells(), frame, first_row)
+        cursor_ok = True
+        want = frame[1]
+        if not diff and want[2] and want[1] >= first_row:
+            cursor_ok = session.cursor() == (want[0], want[1] - first_row + 1, True)
+        if not diff and cursor_ok:
+            return
+        if time.monotonic() > deadline:
+            detail = "\n".join(diff[:12]) if diff else "cursor at %s, expected %s" % (session.cursor(), want)
+            raise Failure("%s: the console differs from the scripted machine\n%s\n--- screen:\n%s"
+                          % (what, detail, session.text()))
+        time.sleep(0.05)
+
+
+def scripted(work, program, keys, args="", env=None, first_row=1, rows=25):
+    """Runs the keys on the scripted machine and on the console, one key at a time, each screen
+    held to the scripted machine's; the session is left running for more checks."""
+    frames, code = oracle(program, keys, args, work=os.path.join(work, "oracle"))
+    session = Session(work, program, args, env, rows=rows)
+    try:
+        wait_for_frame(session, frames[0], "at the start", first_row)
+        for n, token in enumerate(keys, start=1):
+            session.send(token)
+            if n < len(frames):
+                wait_for_frame(session, frames[n], "after %s (key %d)" % (token, n), first_row)
+    except Exception:
+        session.close()
+        raise
+    return session, code
+
+
+def packed(work, document, name="doc.exe", base="textshow.exe"):
+    """A copy of a Windows program with the document, packed by the Linux tool."""
+    source = os.path.join(work, "doc.txt")
+    with open(source, "wb") as f:
+        f.write(document)
+    out = os.path.join(work, name)
+    subprocess.run([PACK, "--cp437", "--keep-tabs", "--program", os.path.join(WINDOWS, base), source, out],
+                   check=True, capture_output=True)
+    return out
+
+
+def numbered(header, count):
+    return header + b"".join(b"Line %d\r\n" % n for n in range(1, count + 1))
+
+
+# The cases.
+
+def case_startup(work):
+    """The manual's first page with its title, in its own colours; Esc ends with exit code 0."""
+    session, _ = scripted(work, os.path.join(WINDOWS, "textshow.exe"), [])
+    try:
+        session.send("Escape")
+        if session.exit_code() != 0:
+            raise Failure("Esc: exit code %d" % session.exit_code())
+    finally:
+        session.close()
+
+
+def case_navigation(work):
+    keys = ["Down", "Down", "Space", "PgDn", "PgDn", "Up", "PgUp", "End", "Home", "C-PgDn", "C-PgUp",
+            "M-F1", "S-F3", "Home"]
+    session, _ = scripted(work, packed(work, numbered(b"fNavigation\r\n", 100)), keys)
+    session.close()
+
+
+def case_link(work):
+    """A menu entry of the manual, and back."""
+    session, _ = scripted(work, os.path.join(WINDOWS, "textshow.exe"), ["2", "Home", "7"])
+    session.close()
+
+
+def case_find_repeat(work):
+    doc = numbered(b"fFinding\r\n", 60).replace(b"Line 30", b"Line 30 apple").replace(b"Line 50", b"Line 50 Apple")
+    keys = tokens("F", "apple", "Enter", "R", "R", "f", "Enter", "F", "zzz", "Enter")
+    session, _ = scripted(work, packed(work, doc), keys)
+    session.close()
+
+
+def case_editor(work):
+    keys = tokens("F", "abc", "Left", "Left", "Ins", "x", "Home", "Del", "End", "BSpace", "Right", "Ins", "yz",
+                  "Escape", "F", "Escape")
+    session, _ = scripted(work, packed(work, numbered(b"fEditing\r\n", 30)), keys)
+    session.close()
+
+
+def case_print_to_file(work):
+    doc = b"fSaving\r\n" + b"Tab\there, \x06bold\x05 and a \x0f" + b"12link\r\n" + numbered(b"", 40)
+    program = packed(work, doc)
+    keys = tokens("P", "F", "Enter")
+    session, _ = scripted(work, program, keys)
+    try:
+        written = os.path.join(work, "OUTFILE")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(written) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)
+        got, want = open(written, "rb").read(), open(os.path.join(work, "oracle", "OUTFILE"), "rb").read()
+        if got != want:
+            raise Failure("OUTFILE differs from the scripted machine's:\n%r\n%r" % (got[:200], want[:200]))
+        # Saved again: the question, and the old file replaced only when the job is done.
+        for t, frame in [("P", None), ("F", None), ("Enter", None)]:
+            session.send(t)
+        time.sleep(0.5)
+        if "Overwrite" not in session.text():
+            raise Failure("no question before the file is replaced:\n" + session.text())
+        session.send("y")
+        time.sleep(1)
+        if open(written, "rb").read() != want or [n for n in os.listdir(work) if n.startswith("~textshow")]:
+            raise Failure("the replaced file is not the job's, or a temporary file stayed: %s" % os.listdir(work))
+    finally:
+        session.close()
+
+
+def print_job(work, printer, printed, before=b""):
+    """Prints a document with TEXTSHOW_PRINTER set to `printer`; the bytes that reach the file
+    `printed` must be `before` and then the scripted printer's."""
+    doc = b"pPrinting\r\n" + b"A\x06B\x05\tC\r\n" + numbered(b"", 70)
+    program = packed(work, doc)
+    keys = tokens("P", "Enter", "n")
+    frames, _ = oracle(program, keys, work=os.path.join(work, "oracle"), printed=os.path.join(work, "expected.prn"))
+    want = before + open(os.path.join(work, "expected.prn"), "rb").read()
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": printer})
+    try:
+        wait_for_frame(session, frames[0], "at the start")
+        for n, token in enumerate(keys, start=1):
+            session.send(token)
+            if n < len(frames):
+                wait_for_frame(session, frames[n], "after %s" % token)
+        path = os.path.join(work, printed)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and (not os.path.exists(path) or open(path, "rb").read() != want):
+            time.sleep(0.1)
+        got = open(path, "rb").read() if os.path.exists(path) else b""
+        if got != want:
+            raise Failure("%s got %d bytes, expected %d:\n%r\n%r" % (printer, len(got), len(want), got[:120],
+                                                                     want[:120]))
+    finally:
+        session.close()
+
+
+def case_print_to_command(work):
+    """A printer command gets the printer's bytes, page layout and codes, on its input."""
+    probe = subprocess.run(["winepath", "-w", os.path.join(WINDOWS, "console-probe.exe")], env=wine_env(),
+                           capture_output=True, text=True).stdout.strip()
+    print_job(work, "|%s --copy printed.prn" % probe, "printed.prn")
+
+
+def case_print_to_file_printer(work):
+    """A printer that is an existing file: the job is appended to it."""
+    with open(os.path.join(work, "printer.prn"), "wb") as f:
+        f.write(b"EARLIER JOB\r\n")
+    print_job(work, "printer.prn", "printer.prn", before=b"EARLIER JOB\r\n")
+
+
+def case_printer_not_ready(work):
+    """The default printer, LPT1, is not there under wine: the beep and the message."""
+    program = packed(work, b"pPrinting\r\nText\r\n")
+    session = Session(work, program)
+    try:
+        wait_text(session, "Esc to exit")
+        session.send("P")
+        wait_text(session, "PRINTER NOT READY")
+    finally:
+        session.close()
+
+
+def wait_text(session, text, timeout=10):
+    deadline = time.monotonic() + timeout
+    while text not in session.text():
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for %r; the screen:\n%s" % (text, session.text()))
+        time.sleep(0.05)
+
+
+def console_state(work, name):
+    with open(os.path.join(work, name)) as f:
+        return f.read().strip()
+
+
+def case_break(work):
+    """Ctrl-C: exit code 255, "^C" where the cursor stood, and the console as it was found:
+    the user's screen buffer active, its input mode back. The probe starts the program in its
+    own console and looks at the console before and after."""
+    probe = os.path.join(WINDOWS, "console-probe.exe")
+    program = subprocess.run(["winepath", "-w", os.path.join(WINDOWS, "textshow.exe")], env=wine_env(),
+                             capture_output=True, text=True).stdout.strip()
+    session = Session(work, None, line="%s --run before.txt after.txt '%s'" % (probe, program))
+    try:
+        wait_text(session, "Esc to exit")
+        session.tm("send-keys", "-t", "main", "C-c")
+        code = session.exit_code()
+        if code != 255:
+            raise Failure("exit code %d after Ctrl-C, expected 255" % code)
+        before, after = console_state(work, "before.txt"), console_state(work, "after.txt")
+        if before != after or "active=user" not in after:
+            raise Failure("the console after Ctrl-C is not as it was: before %r, after %r" % (before, after))
+        if "^C" not in session.text():
+            raise Failure("no ^C where the cursor stood:\n" + session.text())
+    finally:
+        session.close()
+
+
+def case_stuck_output(work):
+    """A file job into a pipe that never reads waits with the keys served: Ctrl-C ends the
+    program with exit code 255 while the write is pending."""
+    pipe = "\\\\.\\pipe\\ts%d" % os.getpid()
+    holder = subprocess.Popen(["wine", os.path.join(WINDOWS, "console-probe.exe"), "--hold-pipe", pipe],
+                              env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = packed(work, numbered(b"fBig\r\n", 1500))
+    session = Session(work, program)
+    try:
+        time.sleep(0.5)
+        wait_text(session, "Esc to exit")
+        for t in ("P", "F"):
+            session.send(t)
+        wait_text(session, "Send to file:")
+        session.tm("send-keys", "-t", "main", "-l", pipe)
+        session.send("Enter")
+        deadline = time.monotonic() + 10
+        while "SENDING TO FILE" not in session.text() and "Overwrite" not in session.text():
+            if time.monotonic() > deadline:
+                raise Failure("the job did not start:\n" + session.text())
+            time.sleep(0.05)
+        if "Overwrite" in session.text():
+            session.send("y")
+        wait_text(session, "SENDING TO FILE")
+        time.sleep(0.5)
+        if "SENDING TO FILE" not in session.text():
+            raise Failure("the job ended although the pipe takes nothing:\n" + session.text())
+        session.tm("send-keys", "-t", "main", "C-c")
+        code = session.exit_code()
+        if code != 255:
+            raise Failure("Ctrl-C while the write waits: exit code %d" % code)
+    finally:
+        session.close()
+        holder.kill()
+
+
+def case_colour_argument(work):
+    session = Session(work, os.path.join(WINDOWS, "textshow.exe"), "19")
+    try:
+        code = session.exit_code()
+        if code != 0 or "Valid colours 0..18" not in session.text():
+            raise Failure("exit code %d, screen:\n%s" % (code, session.text()))
+    finally:
+        session.close()
+    # A valid one selects the scheme, as on the scripted machine.
+    session, _ = scripted(work, os.path.join(WINDOWS, "textshow.exe"), [], args="$0A")
+    session.close()
+
+
+def case_sizes(work):
+    """80 x 24: the title row left out; larger: the screen at the top-left and nothing around
+    it; smaller: the notice, where Esc ends the program. Wine's console keeps the size it
+    started with, so each size is a start of its own."""
+    program = packed(work, numbered(b"fSizes\r\n", 50))
+    frames, _ = oracle(program, ["Down"], work=os.path.join(work, "oracle"))
+    for rows, columns, first_row in ((24, 80, 2), (30, 100, 1)):
+        session = Session(work, program, rows=rows, columns=columns)
+        try:
+            wait_for_frame(session, frames[0], "at %d x %d" % (columns, rows), first_row)
+            session.send("Down")
+            wait_for_frame(session, frames[1], "at %d x %d after Down" % (columns, rows), first_row)
+            outside = [(r, c, cell) for r, line in enumerate(session.cells(), start=1) for c, cell in
+                       enumerate(line, start=1) if (r > 25 or c > 80) and cell != (" ", "-", "-")]
+            if outside:
+                raise Failure("cells outside the screen at %d x %d: %s" % (columns, rows, outside[:5]))
+        finally:
+            session.close()
+        if os.path.exists(os.path.join(work, "code")):
+            os.remove(os.path.join(work, "code"))
+    session = Session(work, program, rows=20, columns=60)
+    try:
+        wait_text(session, "Please enlarge the window to 80 x 24")
+        session.send("Down")
+        session.send("Escape")
+        if session.exit_code() != 0:
+            raise Failure("Esc at the notice: exit code %d" % session.exit_code())
+    finally:
+        session.close()
+
+
+def case_plain_text(work):
+    """Standard output no console: the plain text, as the Linux program writes it."""
+    doc = b"fPlain\r\n\tTab, \x06bold\x05, \x0f" + b"3link, \xc9\xcd\xbb box\r\n" + numbered(b"", 5)
+    program = packed(work, doc)
+    linux = os.path.join(work, "linux-doc")
+    source = os.path.join(work, "doc.txt")
+    subprocess.run([PACK, "--cp437", "--keep-tabs", "--program", os.path.join(BUILD, "textshow"), source, linux],
+                   check=True, capture_output=True)
+    want = subprocess.run([linux], capture_output=True, env=dict(os.environ, LANG="C.UTF-8")).stdout
+    got = subprocess.run(["wine", program], capture_output=True, env=wine_env(), cwd=work)
+    if got.returncode != 0 or got.stdout != want:
+        raise Failure("plain text differs (exit %d):\n%r\n%r" % (got.returncode, got.stdout, want))
+    refused = subprocess.run(["wine", packed(work, b"pPrint only\r\nText\r\n", "p.exe")], capture_output=True,
+                             env=wine_env(), cwd=work)
+    if refused.returncode != 1 or b"may not be saved" not in refused.stderr:
+        raise Failure("a document that may not be saved: exit %d, %r" % (refused.returncode, refused.stderr))
+
+
+def run_tool(command, work, stdin=None):
+    result = subprocess.run(command, capture_output=True, cwd=work, env=wine_env(), input=stdin)
+    return result.returncode, result.stdout, result.stderr.replace(b"\r\n", b"\n")
+
+
+def case_tool(work):
+    """textshow-pack.exe under wine packs the same bytes as the Linux tool, both forms, to and
+    from standard input and output, and says the same when it refuses."""
+    exe = os.path.join(WINDOWS, "textshow-pack.exe")
+    shutil.copy(os.path.join(WINDOWS, "textshow.exe"), os.path.join(work, "textshow.exe"))
+    shutil.copy(os.path.join(HERE, "..", "..", "docs", "manual.tsrc"), os.path.join(work, "manual.tsrc"))
+    with open(os.path.join(work, "doc.txt"), "wb") as f:
+        f.write("fPrices\nTea\t3.20\nCrème brûlée ┌─┐\n".encode())
+    with open(os.path.join(work, "wide.txt"), "wb") as f:
+        f.write(b"x" * 81 + b"\n")
+    cases = [
+        ("raw", ["-p", "textshow.exe", "doc.txt", "OUT"], None),
+        ("source", ["-p", "textshow.exe", "-s", "5", "manual.tsrc", "OUT"], None),
+        ("stdin-stdout", ["-p", "textshow.exe", "-", "-"], b"fFrom input\nText\n"),
+        ("too-wide", ["-p", "textshow.exe", "wide.txt", "OUT"], None),
+        ("missing", ["-p", "textshow.exe", "nothing.txt", "OUT"], None),
+        ("not-a-program", ["-p", "doc.txt", "doc.txt", "OUT"], None),
+        ("the-program-itself", ["-p", "textshow.exe", "doc.txt", "textshow.exe"], None),
+        ("a-folder", ["-p", "textshow.exe", "doc.txt", "folder"], None),
+        ("a-name-ending-in-a-slash", ["-p", "textshow.exe", "doc.txt", "new/"], None),
+    ]
+    os.makedirs(os.path.join(work, "folder"))
+    for name, args, stdin in cases:
+        for f in ("OUT",):
+            if os.path.exists(os.path.join(work, f)):
+                os.remove(os.path.join(work, f))
+        linux = run_tool([PACK] + args, work, stdin)
+        linux_out = open(os.path.join(work, "OUT"), "rb").read() if os.path.exists(os.path.join(work, "OUT")) else None
+        if linux_out is not None:
+            os.remove(os.path.join(work, "OUT"))
+        windows = run_tool(["wine", exe] + args, work, stdin)
+        windows_out = open(os.path.join(work, "OUT"), "rb").read() if os.path.exists(os.path.join(work, "OUT")) else None
+        if linux != windows or linux_out != windows_out:
+            raise Failure("%s: Linux %r, wine %r (files %s)" % (name, (linux[0], linux[2]), (windows[0], windows[2]),
+                                                                 linux_out == windows_out))
+    # The Windows tool finds the programs beside itself, named with or without ".exe".
+    beside = [("default", ["doc.txt", "OUT"], os.path.join(WINDOWS, "textshow.exe")),
+              ("10k", ["-p", "textshow-10k", "doc.txt", "OUT"], os.path.join(WINDOWS, "textshow-10k.exe"))]
+    for name, args, program in beside:
+        linux = run_tool([PACK, "-p", program] + args[-2:], work)
+        want = open(os.path.join(work, "OUT"), "rb").read()
+        os.remove(os.path.join(work, "OUT"))
+        windows = run_tool(["wine", exe] + args, work)
+        if linux != windows or not os.path.exists(os.path.join(work, "OUT")) or \
+                open(os.path.join(work, "OUT"), "rb").read() != want:
+            raise Failure("%s program: Linux %r, wine %r" % (name, linux, windows))
+        os.remove(os.path.join(work, "OUT"))
+    # Back out of a program, as the Linux tool takes it.
+    subprocess.run([PACK, "-p", "textshow.exe", "doc.txt", "doc.exe"], cwd=work, check=True, capture_output=True)
+    for args in (["--extract", "doc.exe"], ["--extract", "--source", "doc.exe"]):
+        if run_tool([PACK] + args, work) != run_tool(["wine", exe] + args, work):
+            raise Failure("%s differs between the tools" % " ".join(args))
+
+
+CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+def main(argv):
+    if argv[0] == "prefix-start":
+        prefix_start()
+        return 0
+    if argv[0] == "prefix-stop":
+        prefix_stop()
+        return 0
+    work = tempfile.mkdtemp(prefix="textshow-wine-")
+    os.makedirs(os.path.join(work, "oracle"), exist_ok=True)
+    started = time.monotonic()
+    try:
+        CASES[argv[0]](work)
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("%s passed in %.1f s" % (argv[0], time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
