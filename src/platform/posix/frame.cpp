@@ -52,7 +52,8 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps)
     : mode_(caps.colourMode),
       utf8_(caps.utf8),
       cursorShapes_(caps.cursorShapes),
-      eraseInPen_(caps.eraseInPen),
+      fills_(caps.fills),
+      repeatChar_(caps.repeatChar),
       eraseChars_(caps.eraseChars),
       scrollCommands_(caps.scrollCommands),
       synchronized_(caps.synchronizedOutput) {
@@ -66,15 +67,34 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps)
 }
 
 uint16_t FrameWriter::Intern(const Pen& pen) {
-  for (int id = 0; id < penCount_; ++id) {
-    if (pens_[id] == pen) return static_cast<uint16_t>(id);
+  const auto colour = [](uint8_t c) { return c == kDefaultColour ? 16u : c & 0x0Fu; };
+  const unsigned packed = colour(pen.fg) | colour(pen.bg) << 5 | unsigned{pen.bold} << 10 |
+                          unsigned{pen.underline} << 11 | unsigned{pen.blink} << 12 | unsigned{pen.reverse} << 13;
+  uint16_t& id = penIndex_[packed];
+  if (id == kUnknownPen) {
+    pens_[penCount_] = pen;
+    id = static_cast<uint16_t>(penCount_++);
   }
-  pens_[penCount_] = pen;
-  return static_cast<uint16_t>(penCount_++);
+  return id;
+}
+
+// What the operation leaves in the cells it clears or brings in, in the pen; kNoLook when that is
+// not known. Reverse video is never counted on, as terminals differ in what it leaves.
+uint16_t FrameWriter::FillLook(FillOp op, uint16_t pen) const {
+  switch (fills_.op[op]) {
+    case Fill::Current:
+      return backgroundLook_[pen];
+    case Fill::Default:
+      return pens_[pen].reverse ? kNoLook : kDefaultPen;
+    case Fill::Unknown:
+      break;
+  }
+  return backgroundLook_[pen] == kDefaultPen ? kDefaultPen : kNoLook;
 }
 
 void FrameWriter::BuildPens() {
   penCount_ = 0;
+  penIndex_.fill(kUnknownPen);
   Intern(Pen{});  // kDefaultPen
   for (int blink = 0; blink < 2; ++blink) {
     for (int a = 0; a < 256; ++a) {
@@ -83,15 +103,14 @@ void FrameWriter::BuildPens() {
       hidden_[a] = hidden;
     }
   }
-  // A blank shows only its background, unless underline or reverse video mark it. An erase
-  // leaves the background alone (the default one where the terminal does not erase in the
-  // pen); reverse video is never erased in, as terminals differ in what it leaves.
+  // A blank shows only its background, unless underline or reverse video mark it; an erase in
+  // the pen's background leaves the background alone.
   for (int id = 0; id < penCount_; ++id) {
     const Pen pen = pens_[id];
     Pen background;
     background.bg = pen.bg;
     blankLook_[id] = pen.reverse || pen.underline ? static_cast<uint16_t>(id) : Intern(background);
-    eraseLook_[id] = pen.reverse ? kNoLook : eraseInPen_ ? Intern(background) : kDefaultPen;
+    backgroundLook_[id] = pen.reverse ? kNoLook : Intern(background);
   }
 }
 
@@ -179,9 +198,6 @@ bool FrameWriter::Erase(int row, int column, int& next) {
   const uint32_t key = back_[Index(row, column)];
   if (GlyphOf(key) != ' ') return false;
   const uint16_t look = LookOf(key);
-  const uint16_t current = shown_.pen;
-  const bool currentErases = current != kUnknownPen && eraseLook_[current] == look;
-  if (!currentErases && eraseLook_[PenOfKey(key)] != look) return false;
   int end = column;
   int lastChanged = column;
   int changed = 0;
@@ -196,6 +212,10 @@ bool FrameWriter::Erase(int row, int column, int& next) {
   const bool toEnd = end > kScreenColumns;
   const bool useEl = toEnd && termColumns_ == kScreenColumns;
   if (!useEl && !eraseChars_) return false;
+  const FillOp op = useEl ? kEraseLine : kEraseChars;
+  const uint16_t current = shown_.pen;
+  const bool currentErases = current != kUnknownPen && FillLook(op, current) == look;
+  if (!currentErases && FillLook(op, PenOfKey(key)) != look) return false;
   const int count = toEnd ? kScreenColumns + 1 - column : lastChanged + 1 - column;
   int cost = useEl ? 3 : 3 + (count > 1 ? Digits(count) : 0);
   if (!toEnd) cost += 4;  // the move over the erased cells to the next change
@@ -392,15 +412,15 @@ bool FrameWriter::DetectScroll(Scroll& s) const {
   return FitScroll(s);
 }
 
-// Of the blanks in rows [fromRow, toRow] that an erase could leave, the pen most of them are
-// written in; kUnknownPen when there are none.
+// Of the blanks in rows [fromRow, toRow] that an erase in their pen's background could leave,
+// the pen most of them are written in; kUnknownPen when there are none.
 uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
   uint16_t counts[kMaxPens] = {};
   uint16_t best = kUnknownPen;
   for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
     const uint32_t key = back_[i];
     const uint16_t pen = PenOfKey(key);
-    if (GlyphOf(key) != ' ' || eraseLook_[pen] != LookOf(key)) continue;
+    if (GlyphOf(key) != ' ' || backgroundLook_[pen] != LookOf(key)) continue;
     ++counts[pen];
     if (best == kUnknownPen || counts[pen] > counts[best]) best = pen;
   }
@@ -411,7 +431,7 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
 // terminal erases in the pen and nothing lies outside the screen.
 void FrameWriter::Clear() {
   uint16_t pen = kDefaultPen;
-  if (eraseInPen_ && termColumns_ == kScreenColumns && termRows_ == kScreenRows - skip_) {
+  if (fills_.op[kEraseDisplay] == Fill::Current && termColumns_ == kScreenColumns && termRows_ == kScreenRows - skip_) {
     pen = BlankPen(1 + skip_, kScreenRows);
     if (pen == kUnknownPen) pen = kDefaultPen;
   }
@@ -423,57 +443,106 @@ void FrameWriter::Clear() {
   shown_.row = 1 + skip_;
   shown_.column = 1;
   shown_.cells.fill(kUnknownCell);
-  std::fill(&shown_.cells[Index(1 + skip_, 1)], shown_.cells.end(), Key(' ', eraseLook_[pen], 0));
+  std::fill(&shown_.cells[Index(1 + skip_, 1)], shown_.cells.end(), Key(' ', FillLook(kEraseDisplay, pen), 0));
   shown_.invalid = false;
 }
 
-// Moves the terminal's rows as the scroll says, in a pen whose fill the rows that come in show
-// (the default pen where the fill would reach right of the screen).
+// Moves the terminal's rows as the scroll says, in the way and the pen whose fill the rows that
+// come in show: a scroll command, line feeds on the bottom margin (reverse indexes on the top
+// one), or a delete (an insert) of lines at the region's top, each filling as the terminal does.
 void FrameWriter::ScrollRegion(const Scroll& s) {
   const int newTop = s.up ? s.bottom - s.rows + 1 : s.top;
   const int newBottom = s.up ? s.bottom : s.top + s.rows - 1;
-  // A terminal that fills in the pen would colour right of the screen too, whatever is known of
-  // it: there the default pen.
-  if (termColumns_ > kScreenColumns) {
-    const uint16_t pen = shown_.pen;
-    if (pen == kUnknownPen || pens_[pen].bg != kDefaultColour || pens_[pen].reverse) SetPen(kDefaultPen);
-  } else if (eraseInPen_) {
-    uint16_t want = BlankPen(newTop, newBottom);
-    if (want == kUnknownPen) want = shown_.pen != kUnknownPen && eraseLook_[shown_.pen] != kNoLook ? shown_.pen : kDefaultPen;
-    if (shown_.pen == kUnknownPen || eraseLook_[shown_.pen] != eraseLook_[want]) SetPen(want);
-  }
-  const uint16_t fill = eraseInPen_ ? eraseLook_[shown_.pen] : kDefaultPen;
-
-  if (s.top != shown_.regionTop || s.bottom != shown_.regionBottom) {
-    // Setting the margins also homes the cursor.
-    Put("\x1b[");
-    PutNumber(TerminalRow(s.top));
-    PutChar(';');
-    PutNumber(TerminalRow(s.bottom));
-    PutChar('r');
+  // The margins are written after the pen, which does not move the cursor; setting them homes it.
+  const bool setMargins = s.top != shown_.regionTop || s.bottom != shown_.regionBottom;
+  if (setMargins) {
     shown_.regionTop = s.top;
     shown_.regionBottom = s.bottom;
     shown_.row = 1 + skip_;
     shown_.column = 1;
   }
+  // The look the rows that come in want: that of most of their blanks; right of the screen,
+  // where a fill reaches too, the default colours. kNoLook: any known fill will do.
+  uint16_t want = kDefaultPen;
+  if (termColumns_ == kScreenColumns) want = BlankPen(newTop, newBottom);
+  const uint16_t wantLook = want == kUnknownPen ? kNoLook : backgroundLook_[want];
+  bool drawNext = false;  // a row that came in must be drawn: the cursor is wanted there
+  for (int i = Index(newTop, 1); i < Index(newBottom + 1, 1) && !drawNext; ++i) {
+    drawNext = wantLook == kNoLook || Seen(back_[i]) != Key(' ', wantLook, 0);
+  }
   const int keepColumn = shown_.column == 0 ? 1 : shown_.column;
   const int edge = s.up ? s.bottom : s.top;
-  // A line feed or reverse index leaves the cursor on the row that came in, where it is wanted
-  // next when one row came in that must be drawn; otherwise SU or SD, which need no move.
-  bool drawNext = false;
-  for (int i = Index(newTop, 1); i < Index(newBottom + 1, 1) && !drawNext; ++i) drawNext = Seen(back_[i]) != Key(' ', fill, 0);
-  const int feedBytes = (s.rows == 1 && drawNext ? 0 : PlanMove(edge, keepColumn).n) + s.rows * (s.up ? 1 : 2);
   const int commandBytes = 3 + (s.rows > 1 ? Digits(s.rows) : 0);
-  if (scrollCommands_ && commandBytes < feedBytes) {
-    Seq command;
+  struct Way {
+    FillOp op;
+    uint16_t pen;  // to set first, or kUnknownPen
+    uint16_t fill;
+    int bytes;
+  };
+  // Right of the screen only a pen in the default background is sure to leave it, whatever
+  // the terminal is taken for.
+  const auto fillLook = [&](FillOp op, uint16_t pen) {
+    return termColumns_ > kScreenColumns && backgroundLook_[pen] != kDefaultPen ? kNoLook : FillLook(op, pen);
+  };
+  const FillOp ops[3] = {s.up ? kScrollUp : kScrollDown, s.up ? kLineFeed : kReverseIndex,
+                         s.up ? kDeleteLines : kInsertLines};
+  Way best{};
+  bool haveBest = false;
+  for (const FillOp op : ops) {
+    if (!scrollCommands_ && (op == kScrollUp || op == kScrollDown)) continue;
+    Way way{op, kUnknownPen, kNoLook, 0};
+    const uint16_t now = shown_.pen == kUnknownPen ? kNoLook : fillLook(op, shown_.pen);
+    if (now != kNoLook && (now == wantLook || wantLook == kNoLook)) {
+      way.fill = now;
+    } else if (want != kUnknownPen && fillLook(op, want) == wantLook) {
+      way.pen = want;
+    } else if (now != kNoLook) {
+      way.fill = now;
+    } else {
+      way.pen = kDefaultPen;  // the default colours are every terminal's fill
+    }
+    if (way.pen != kUnknownPen) {
+      char sgr[kMaxSgrBytes];
+      way.fill = fillLook(op, way.pen);
+      way.bytes += shown_.pen == kUnknownPen ? WriteSgrFromUnknown(pens_[way.pen], mode_, sgr)
+                                             : WriteSgrDelta(pens_[shown_.pen], pens_[way.pen], mode_, sgr);
+    }
+    if (way.fill == kNoLook) continue;
+    // The rows that came in in another look than their blanks want are erased again.
+    if (wantLook != kNoLook && way.fill != wantLook) way.bytes += 8 * s.rows;
+    if (op == kScrollUp || op == kScrollDown) {
+      way.bytes += commandBytes;
+    } else if (op == kLineFeed || op == kReverseIndex) {
+      // One row that came in is drawn next where the cursor stands.
+      way.bytes += (s.rows == 1 && drawNext ? 0 : PlanMove(edge, keepColumn).n) + s.rows * (s.up ? 1 : 2);
+    } else {
+      way.bytes += (!s.up && s.rows == 1 && drawNext ? 0 : PlanMove(s.top, 1).n) + commandBytes;
+    }
+    if (!haveBest || way.bytes < best.bytes) {
+      best = way;
+      haveBest = true;
+    }
+  }
+  if (best.pen != kUnknownPen) SetPen(best.pen);
+  if (setMargins) {
+    Put("\x1b[");
+    PutNumber(TerminalRow(s.top));
+    PutChar(';');
+    PutNumber(TerminalRow(s.bottom));
+    PutChar('r');
+  }
+  Seq command;
+  if (best.op == kScrollUp || best.op == kScrollDown) {
     command.Csi(s.rows, s.up ? 'S' : 'T');
-    Put(std::string_view(command.s, command.n));
-  } else {
-    // A line feed on the region's bottom margin scrolls it up, a reverse index on its top margin
-    // down.
+  } else if (best.op == kLineFeed || best.op == kReverseIndex) {
     WriteMove(edge, keepColumn);
     for (int i = 0; i < s.rows; ++i) Put(s.up ? "\n" : "\x1bM");
+  } else {
+    // From the first column, where terminals differ on where these leave the cursor.
+    WriteMove(s.top, 1);
+    command.Csi(s.rows, s.up ? 'M' : 'L');
   }
+  Put(std::string_view(command.s, command.n));
   const size_t kept = static_cast<size_t>(s.bottom - s.top + 1 - s.rows) * kScreenColumns * sizeof(uint32_t);
   uint32_t* cells = shown_.cells.data();
   if (s.up) {
@@ -481,7 +550,7 @@ void FrameWriter::ScrollRegion(const Scroll& s) {
   } else {
     std::memmove(&cells[Index(s.top + s.rows, 1)], &cells[Index(s.top, 1)], kept);
   }
-  std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', fill, 0));
+  std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', best.fill, 0));
 }
 
 uint32_t FrameWriter::ChangedRows() const {

@@ -65,6 +65,7 @@ class FrameWriter {
 
   void BuildPens();
   uint16_t Intern(const Pen& pen);
+  uint16_t FillLook(FillOp op, uint16_t pen) const;
   void ComputeKeys(const VideoFrame& frame);
   bool FrameScroll(const RowScroll& told, Scroll& s) const;
   bool DetectScroll(Scroll& s) const;
@@ -93,7 +94,8 @@ class FrameWriter {
   ColourMode mode_;
   bool utf8_;
   bool cursorShapes_;
-  bool eraseInPen_;
+  FillModel fills_;
+  bool repeatChar_;
   bool eraseChars_;
   bool scrollCommands_;
   bool synchronized_;
@@ -110,7 +112,8 @@ class FrameWriter {
   std::array<bool, 256> hidden_{};          // shown as a blank
   std::array<uint8_t, 256> glyphOf_{};      // the byte, or a blank for bytes that show as one
   std::array<uint16_t, kMaxPens> blankLook_;  // a blank written in the pen
-  std::array<uint16_t, kMaxPens> eraseLook_;  // what an erase or a scroll leaves in the pen
+  std::array<uint16_t, kMaxPens> backgroundLook_;  // what an erase in the pen's background leaves
+  std::array<uint16_t, 1 << 14> penIndex_;  // pens by their packed rendition, at start-up
 
   std::array<uint32_t, kCells> back_;  // the frame being written
   Shown shown_;
