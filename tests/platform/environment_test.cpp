@@ -75,7 +75,7 @@ TEST(TerminalEnvironment, TerminalFamiliesFromTheEnvironment) {
     Environment env;
     bool cursorShapes;
     TerminalFamily family;
-    bool repeatChar;  // with an entry that names rep
+    int repeat;  // REP with an entry that names rep: 0 none, 1 for ASCII, 2 for every character
   };
   const auto term = [](const char* value, const char* tmux = nullptr, const char* sty = nullptr,
                        const char* xtermVersion = nullptr) {
@@ -88,20 +88,20 @@ TEST(TerminalEnvironment, TerminalFamiliesFromTheEnvironment) {
   };
   const char* tmux = "/tmp/tmux-0/default,1,0";
   const Case cases[] = {
-      {"nothing set", term(nullptr), true, F::Unknown, false},
-      {"an xterm-like terminal has no REP for sure", term("xterm-256color"), true, F::Xterm, false},
-      {"the real xterm", term("xterm-256color", nullptr, nullptr, "XTerm(379)"), true, F::Xterm, true},
-      {"the Linux console prints cursor shapes", term("linux"), false, F::LinuxConsole, false},
-      {"tmux by its names", term("tmux-256color"), true, F::Tmux, true},
-      {"tmux under screen's names", term("screen", tmux), true, F::Tmux, true},
-      {"an empty TMUX is unset", term("screen", ""), true, F::Unknown, false},
-      {"GNU screen", term("screen-256color", nullptr, "1234.pts-0.host"), true, F::Screen, false},
-      {"screen in tmux or tmux in screen: not sure which", term("screen", tmux, "1234.pts-0.host"), true, F::Unknown, false},
-      {"screen's names alone", term("screen-256color"), true, F::Unknown, false},
-      {"an outer terminal's name inside tmux", term("xterm-256color", tmux, nullptr, "XTerm(379)"), true, F::Unknown, false},
-      {"vt100", term("vt100"), true, F::Unknown, false},
-      {"kitty", term("xterm-kitty"), true, F::Xterm, false},
-      {"foot", term("foot"), true, F::Xterm, false},
+      {"nothing set", term(nullptr), true, F::Unknown, 0},
+      {"an xterm-like terminal has no REP for sure", term("xterm-256color"), true, F::Xterm, 0},
+      {"the real xterm", term("xterm-256color", nullptr, nullptr, "XTerm(379)"), true, F::Xterm, 2},
+      {"the Linux console prints cursor shapes", term("linux"), false, F::LinuxConsole, 0},
+      {"tmux by its names", term("tmux-256color"), true, F::Tmux, 1},
+      {"tmux under screen's names", term("screen", tmux), true, F::Tmux, 1},
+      {"an empty TMUX is unset", term("screen", ""), true, F::Unknown, 0},
+      {"GNU screen", term("screen-256color", nullptr, "1234.pts-0.host"), true, F::Screen, 0},
+      {"screen in tmux or tmux in screen: not sure which", term("screen", tmux, "1234.pts-0.host"), true, F::Unknown, 0},
+      {"screen's names alone", term("screen-256color"), true, F::Unknown, 0},
+      {"an outer terminal's name inside tmux", term("xterm-256color", tmux, nullptr, "XTerm(379)"), true, F::Unknown, 0},
+      {"vt100", term("vt100"), true, F::Unknown, 0},
+      {"kitty", term("xterm-kitty"), true, F::Xterm, 0},
+      {"foot", term("foot"), true, F::Xterm, 0},
   };
   TerminfoEntry withRep;
   withRep.found = withRep.repeatChar = true;
@@ -109,7 +109,8 @@ TEST(TerminalEnvironment, TerminalFamiliesFromTheEnvironment) {
     const TerminalCapabilities caps = ChooseCapabilities(c.env, withRep);
     EXPECT_EQ(caps.cursorShapes, c.cursorShapes) << c.name;
     EXPECT_EQ(caps.family, c.family) << c.name;
-    EXPECT_EQ(caps.repeatChar, c.repeatChar) << c.name;
+    EXPECT_EQ(caps.repeatChar, c.repeat > 0) << c.name;
+    EXPECT_EQ(caps.repeatAnyChar, c.repeat == 2) << c.name;
   }
   // The real xterm, but an entry without rep: none.
   EXPECT_FALSE(ChooseCapabilities(term("xterm", nullptr, nullptr, "XTerm(379)"), TerminfoEntry{}).repeatChar);

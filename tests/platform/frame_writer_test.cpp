@@ -246,7 +246,8 @@ TEST(TerminalFrame, RowsAFrameSaysMovedAreARegionScrollOfExactlyThoseRows) {
       // A line feed must never scroll the whole screen: the region leaves out the row that
       // comes in anyway.
       {"the whole screen, one up", 1, 25, 1, true, Kind::Up, "\x1b[1;24r\x1b[24H\n"},
-      {"the whole screen, one down", 1, 25, 1, false, Kind::Down, "\x1b[2;25r\x1b[2H\x1bM"},
+      // Above the region a line feed moves down without scrolling.
+      {"the whole screen, one down", 1, 25, 1, false, Kind::Down, "\x1b[2;25r\n\x1bM"},
       // Rows found where they stood before, though the frame does not tell of their move.
       {"moves told as unknown are found", 2, 24, 1, true, Kind::Unknown, "\x1b[2;24r\x1b[24H\n"},
       {"moves not told are found", 5, 20, 4, false, Kind::None, "\x1b[5;20r\x1b[4T"},

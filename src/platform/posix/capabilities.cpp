@@ -99,10 +99,10 @@ TerminalCapabilities ChooseCapabilities(const Environment& env, const TerminfoEn
   caps.utf8 = LocaleIsUtf8(env.lcAll, env.lcCtype, env.lang);
   caps.cursorShapes = !linuxConsole;
   caps.fills = FillsOf(caps.family, entry.found && entry.backColourErase);
-  // Many terminals answer to xterm's names without REP: the real xterm sets XTERM_VERSION, and
-  // tmux carries it out though its entries do not name it.
-  caps.repeatChar = caps.family == TerminalFamily::Tmux ||
-                    (caps.family == TerminalFamily::Xterm && NonEmpty(env.xtermVersion) && entry.found && entry.repeatChar);
+  // Many terminals answer to xterm's names without REP: the real xterm sets XTERM_VERSION. tmux
+  // carries it out though its entries do not name it, for ASCII characters only.
+  caps.repeatAnyChar = caps.family == TerminalFamily::Xterm && NonEmpty(env.xtermVersion) && entry.found && entry.repeatChar;
+  caps.repeatChar = caps.repeatAnyChar || caps.family == TerminalFamily::Tmux;
   caps.synchronizedOutput = !linuxConsole;
   if (entry.found) {
     caps.alternateScreen = entry.alternateScreen;

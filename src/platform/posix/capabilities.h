@@ -84,7 +84,8 @@ struct TerminalCapabilities {
   bool cursorShapes = true;         // DECSCUSR is understood (the Linux console prints it)
   TerminalFamily family = TerminalFamily::Unknown;
   FillModel fills;                  // counts on nothing unless the family is known
-  bool repeatChar = false;          // REP, CSI n b, carried out
+  bool repeatChar = false;          // REP, CSI n b, carried out for ASCII characters
+  bool repeatAnyChar = false;       // and for all others too
   bool eraseChars = true;           // ECH, CSI n X
   bool scrollCommands = true;       // SU and SD, CSI n S and CSI n T
   bool synchronizedOutput = true;   // DEC mode 2026 holds a frame back until it is whole

@@ -54,6 +54,7 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps)
       cursorShapes_(caps.cursorShapes),
       fills_(caps.fills),
       repeatChar_(caps.repeatChar),
+      repeatAnyChar_(caps.repeatAnyChar),
       eraseChars_(caps.eraseChars),
       scrollCommands_(caps.scrollCommands),
       synchronized_(caps.synchronizedOutput) {
@@ -262,67 +263,94 @@ void FrameWriter::MoveTo(int row, int column) {
   WriteMove(row, column);
 }
 
-// The shortest sequence that takes the cursor from where it stands to (row, column).
+// The shortest sequence that takes the cursor from where it stands to (row, column). The
+// lengths are reckoned first and only the shortest is put together.
 FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
   const int fromRow = shown_.row;
   const int fromColumn = shown_.column;
-  // Absolute: CUP, with the parts that are 1 left out.
-  Seq best;
-  best.Add("\x1b[");
-  if (TerminalRow(row) != 1 || column != 1) best.Number(TerminalRow(row));
-  if (column != 1) {
-    best.Add(";");
-    best.Number(column);
-  }
-  best.Add("H");
+  const int terminalRow = TerminalRow(row);
+  // CSI, an optional count (left out when 1) and a final byte.
+  const auto csi = [](int count) { return 3 + (count != 1 ? Digits(count) : 0); };
 
-  // Relative: a vertical part that keeps the column, then a horizontal part. Inside a scroll
-  // region the relative vertical moves stop at its margins, so they are used only within it.
-  Seq vertical;
+  // Absolute: CUP, with the parts that are 1 left out.
+  const int cup = 3 + (terminalRow != 1 || column != 1 ? Digits(terminalRow) : 0) + (column != 1 ? 1 + Digits(column) : 0);
+
+  // Relative: a vertical part that keeps the column, then a horizontal part. A line feed moves
+  // down and a reverse index up except on the region's margin or the screen's edge; CUD and
+  // CUU stop at the margins, so they are used only within the region.
+  enum Vertical { kStay, kFeed, kIndex, kDown, kUp, kRowAbsolute } vertical = kStay;
+  int verticalBytes = 0;
   if (row != fromRow) {
     const int top = shown_.regionTop, bottom = shown_.regionBottom;
     const bool inRegion = row >= top && row <= bottom && fromRow >= top && fromRow <= bottom;
-    Seq absolute;
-    absolute.Csi(TerminalRow(row), 'd');
-    if (inRegion) {
-      if (row == fromRow + 1) {
-        vertical.Add("\n");
-      } else if (row == fromRow - 1) {
-        vertical.Add("\x1bM");
-      } else if (row > fromRow) {
-        vertical.Csi(row - fromRow, 'B');
-      } else {
-        vertical.Csi(fromRow - row, 'A');
+    vertical = kRowAbsolute;
+    verticalBytes = csi(terminalRow);
+    const auto consider = [&](Vertical v, int bytes) {
+      if (bytes < verticalBytes) {
+        vertical = v;
+        verticalBytes = bytes;
       }
-      if (absolute.n < vertical.n) vertical = absolute;
-    } else {
-      vertical = absolute;
-    }
+    };
+    if (row == fromRow + 1 && fromRow != bottom && TerminalRow(fromRow) != termRows_) consider(kFeed, 1);
+    if (row == fromRow - 1 && fromRow != top && TerminalRow(fromRow) != 1) consider(kIndex, 2);
+    if (inRegion) consider(row > fromRow ? kDown : kUp, csi(row > fromRow ? row - fromRow : fromRow - row));
   }
-  Seq horizontal;
+  enum Horizontal { kKeep, kColumnAbsolute, kReturn, kForward, kBackspaces, kBack } horizontal = kKeep;
+  int horizontalBytes = 0;
   if (column != fromColumn) {
-    horizontal.Csi(column, 'G');
-    Seq viaReturn;
-    viaReturn.Add("\r");
-    if (column > 1) viaReturn.Csi(column - 1, 'C');
-    if (viaReturn.n < horizontal.n) horizontal = viaReturn;
-    if (fromColumn != 0) {
-      Seq step;
-      if (column > fromColumn) {
-        step.Csi(column - fromColumn, 'C');
-      } else if (fromColumn - column <= 3) {
-        for (int i = column; i < fromColumn; ++i) step.Add("\b");
-      } else {
-        step.Csi(fromColumn - column, 'D');
+    horizontal = kColumnAbsolute;
+    horizontalBytes = csi(column);
+    const auto consider = [&](Horizontal h, int bytes) {
+      if (bytes < horizontalBytes) {
+        horizontal = h;
+        horizontalBytes = bytes;
       }
-      if (step.n < horizontal.n) horizontal = step;
+    };
+    consider(kReturn, 1 + (column > 1 ? csi(column - 1) : 0));
+    if (fromColumn != 0) {
+      if (column > fromColumn) {
+        consider(kForward, csi(column - fromColumn));
+      } else if (fromColumn - column <= 3) {
+        consider(kBackspaces, fromColumn - column);
+      } else {
+        consider(kBack, csi(fromColumn - column));
+      }
     }
   }
-  if (vertical.n + horizontal.n < best.n) {
-    best = vertical;
-    best.Add(std::string_view(horizontal.s, horizontal.n));
+
+  Seq move;
+  if (cup <= verticalBytes + horizontalBytes) {
+    move.Add("\x1b[");
+    if (terminalRow != 1 || column != 1) move.Number(terminalRow);
+    if (column != 1) {
+      move.Add(";");
+      move.Number(column);
+    }
+    move.Add("H");
+    return move;
   }
-  return best;
+  switch (vertical) {
+    case kStay: break;
+    case kFeed: move.Add("\n"); break;
+    case kIndex: move.Add("\x1bM"); break;
+    case kDown: move.Csi(row - fromRow, 'B'); break;
+    case kUp: move.Csi(fromRow - row, 'A'); break;
+    case kRowAbsolute: move.Csi(terminalRow, 'd'); break;
+  }
+  switch (horizontal) {
+    case kKeep: break;
+    case kColumnAbsolute: move.Csi(column, 'G'); break;
+    case kReturn:
+      move.Add("\r");
+      if (column > 1) move.Csi(column - 1, 'C');
+      break;
+    case kForward: move.Csi(column - fromColumn, 'C'); break;
+    case kBackspaces:
+      for (int i = column; i < fromColumn; ++i) move.Add("\b");
+      break;
+    case kBack: move.Csi(fromColumn - column, 'D'); break;
+  }
+  return move;
 }
 
 void FrameWriter::WriteMove(int row, int column) {
@@ -553,6 +581,27 @@ void FrameWriter::ScrollRegion(const Scroll& s) {
   std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', best.fill, 0));
 }
 
+// The bytes of the glyphs that a frame written after the scroll (or none) must write at least:
+// the cells that show otherwise on the terminal, blanks left out, as an erase may leave them.
+size_t FrameWriter::GlyphBytes(const Scroll* s) const {
+  if (shown_.invalid) return 0;
+  size_t bytes = 0;
+  for (int row = 1 + skip_; row <= kScreenRows; ++row) {
+    int from = row;  // the terminal row whose cells end up on this one
+    if (s != nullptr && row >= s->top && row <= s->bottom) {
+      from = s->up ? row + s->rows : row - s->rows;
+      if (from < s->top || from > s->bottom) from = 0;  // a row that comes in
+    }
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const uint32_t key = back_[Index(row, column)];
+      const uint8_t glyph = GlyphOf(key);
+      if (glyph == ' ' || (from != 0 && shown_.cells[Index(from, column)] == Seen(key))) continue;
+      bytes += !utf8_ || (glyph >= 0x20 && glyph < 0x7F) ? 1 : Utf8Glyph(glyph).size();
+    }
+  }
+  return bytes;
+}
+
 uint32_t FrameWriter::ChangedRows() const {
   uint32_t rows = 0;
   for (int row = 1 + skip_; row <= kScreenRows; ++row) {
@@ -589,7 +638,33 @@ void FrameWriter::DrawRow(int row) {
     }
     MoveTo(row, column);
     PutCell(key, row, column);
+    if (repeatChar_) column = Repeat(row, column);
   }
+}
+
+// After the cell at (row, column): the run of cells that show as it does in the pen at hand, up
+// to the last of them that changed, as a repeat of it (REP) where that costs less than writing
+// them. The last column it covered.
+int FrameWriter::Repeat(int row, int column) {
+  const uint8_t glyph = GlyphOf(back_[Index(row, column)]);
+  int end = column;
+  for (int c = column + 1; c <= kScreenColumns; ++c) {
+    const uint32_t key = back_[Index(row, c)];
+    if (GlyphOf(key) != glyph || !Fits(key, shown_.pen)) break;
+    if (shown_.cells[Index(row, c)] != Seen(key)) end = c;
+  }
+  const int count = end - column;
+  const bool ascii = !utf8_ || (glyph >= 0x20 && glyph < 0x7F);
+  if (!ascii && !repeatAnyChar_) return column;
+  const int glyphBytes = ascii ? 1 : static_cast<int>(Utf8Glyph(glyph).size());
+  if (count == 0 || 3 + (count > 1 ? Digits(count) : 0) >= count * glyphBytes) return column;
+  Seq rep;
+  rep.Csi(count, 'b');
+  Put(std::string_view(rep.s, rep.n));
+  for (int c = column + 1; c <= end; ++c) shown_.cells[Index(row, c)] = Seen(back_[Index(row, c)]);
+  shown_.column = end == kScreenColumns ? 0 : end + 1;
+  drawn_ += count;
+  return end;
 }
 
 // The changed rows top to bottom; chained: a row whose first change shows in the current pen
@@ -682,9 +757,11 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   for (int withScroll = canScroll ? 1 : 0; withScroll >= 0; --withScroll) {
     for (bool chain : {false, true}) {
       if (chain && withScroll == 0 && fewRows) continue;
+      shown_ = start;
+      // A way that must write more glyphs than the shortest so far has, cannot be shorter.
+      if (bestBuffer >= 0 && prefix.size() + GlyphBytes(withScroll != 0 ? &scroll : nullptr) >= bestLength) continue;
       const int buffer = bestBuffer == 0 ? 1 : 0;
       out_ = buffers_[buffer].data();
-      shown_ = start;
       Body(frame, prefix, withScroll != 0 ? &scroll : nullptr, chain);
       if (bestBuffer < 0 || length_ < bestLength) {
         bestBuffer = buffer;

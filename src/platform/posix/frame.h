@@ -76,8 +76,10 @@ class FrameWriter {
   uint16_t BlankPen(int fromRow, int toRow) const;
   void DrawRows(bool chain, uint32_t rows);
   uint32_t ChangedRows() const;
+  size_t GlyphBytes(const Scroll* s) const;
   bool RowFitsPen(int row, bool whole) const;
   void DrawRow(int row);
+  int Repeat(int row, int column);
   bool Erase(int row, int column, int& next);
   void MoveTo(int row, int column);
   Seq PlanMove(int row, int column) const;
@@ -96,6 +98,7 @@ class FrameWriter {
   bool cursorShapes_;
   FillModel fills_;
   bool repeatChar_;
+  bool repeatAnyChar_;
   bool eraseChars_;
   bool scrollCommands_;
   bool synchronized_;
