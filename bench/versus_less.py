@@ -25,7 +25,8 @@ subprocess.run([os.path.join(build, "textshow-pack"), "--cp437", "--keep-tabs", 
 STEPS = ["first", "Down", "Up", "PgDn", "PgUp", "End", "Home", "find", "search", "again", "jump", "end"]
 OURS = "first,Down,Up,PgDn,PgUp,End,Home,find=F,search=text:warranty\\r,again=F,jump=text:twelve\\r,end=Esc"
 LESS = "first,Down,Up,PgDn,PgUp,End,Home,find=/,search=text:warranty\\r,again=/,jump=text:twelve\\r,end=q"
-KEYS = "first,PgDn,PgDn,Down*500,Up*500,"
+# 1000 keys that all move the page: five times 100 lines down and back.
+KEYS = "first,PgDn,PgDn," + ",".join(["Down*100,Up*100"] * 5) + ","
 TERMINALS = {
     "xterm": ["--term", "xterm-256color", "--env", "XTERM_VERSION=XTerm(379)", "--unset", "TMUX"],
     "tmux": ["--term", "tmux-256color", "--env", "TMUX=/tmp/tmux-0/bench,1,0", "--unset", "XTERM_VERSION"],
@@ -37,7 +38,7 @@ def bench(script, command, options, repeat, settle="0.03"):
     out = os.path.join(work, "runs.jsonl")
     if os.path.exists(out):
         os.remove(out)
-    subprocess.run(["python3", ptybench, "--repeat", str(repeat), "--warmup", "1", "--settle", settle, "--script",
+    subprocess.run(["python3", ptybench, "--repeat", str(repeat), "--warmup", "1", "--settle", settle, "--response-wait", "0.3", "--script",
                     script, "--json", out] + options + ["--"] + command, check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     return [json.loads(line) for line in open(out) if '"steps"' in line and json.loads(line).get("type") == "run"]

@@ -583,7 +583,8 @@ void FrameWriter::ScrollRegion(const Scroll& s) {
 
 // The bytes of the glyphs that a frame written after the scroll (or none) must write at least:
 // the cells that show otherwise on the terminal, blanks left out, as an erase may leave them.
-size_t FrameWriter::GlyphBytes(const Scroll* s) const {
+// Reckoned up to `limit`.
+size_t FrameWriter::GlyphBytes(const Scroll* s, size_t limit) const {
   if (shown_.invalid) return 0;
   size_t bytes = 0;
   for (int row = 1 + skip_; row <= kScreenRows; ++row) {
@@ -598,6 +599,7 @@ size_t FrameWriter::GlyphBytes(const Scroll* s) const {
       if (glyph == ' ' || (from != 0 && shown_.cells[Index(from, column)] == Seen(key))) continue;
       bytes += !utf8_ || (glyph >= 0x20 && glyph < 0x7F) ? 1 : Utf8Glyph(glyph).size();
     }
+    if (bytes >= limit) break;
   }
   return bytes;
 }
@@ -754,12 +756,17 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   size_t bestLength = 0;
   // The order of the rows matters only where there are rows to order.
   const bool fewRows = !shown_.invalid && std::popcount(ChangedRows()) <= 1;
+  size_t leastGlyphBytes[2] = {SIZE_MAX, SIZE_MAX};  // without and with the scroll, once reckoned
   for (int withScroll = canScroll ? 1 : 0; withScroll >= 0; --withScroll) {
     for (bool chain : {false, true}) {
       if (chain && withScroll == 0 && fewRows) continue;
       shown_ = start;
-      // A way that must write more glyphs than the shortest so far has, cannot be shorter.
-      if (bestBuffer >= 0 && prefix.size() + GlyphBytes(withScroll != 0 ? &scroll : nullptr) >= bestLength) continue;
+      // A way that must write as many glyphs as the shortest so far has bytes, cannot be shorter.
+      if (bestBuffer >= 0) {
+        size_t& glyphs = leastGlyphBytes[withScroll];
+        if (glyphs == SIZE_MAX) glyphs = GlyphBytes(withScroll != 0 ? &scroll : nullptr, bestLength - prefix.size());
+        if (prefix.size() + glyphs >= bestLength) continue;
+      }
       const int buffer = bestBuffer == 0 ? 1 : 0;
       out_ = buffers_[buffer].data();
       Body(frame, prefix, withScroll != 0 ? &scroll : nullptr, chain);

@@ -76,7 +76,7 @@ class FrameWriter {
   uint16_t BlankPen(int fromRow, int toRow) const;
   void DrawRows(bool chain, uint32_t rows);
   uint32_t ChangedRows() const;
-  size_t GlyphBytes(const Scroll* s) const;
+  size_t GlyphBytes(const Scroll* s, size_t limit) const;
   bool RowFitsPen(int row, bool whole) const;
   void DrawRow(int row);
   int Repeat(int row, int column);
