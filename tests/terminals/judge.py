@@ -5,13 +5,15 @@ and status colours all have a background, and after every key the terminal's cel
 with the video memory that the session leaves (terminals_oracle, the whole viewer on the
 scripted machine).
 
-  judge.py tmux|screen|xterm MODE [COLUMNSxROWS ...]
+  judge.py tmux|screen|xterm MODE [--unknown] [COLUMNSxROWS ...]
 
 tmux: the program in one tmux server, whose screen is read through a second server whose pane
 is a client of the first (the pane's own capture leaves out cells erased in a colour): glyph,
 colours and attributes of every cell. screen: GNU screen in such a pane, the same. xterm: under
 Xvfb with a fixed bitmap font and geometry, the background of every cell (and that the cell
 holds no colour but its own two) read from a screenshot's pixels. MODE is mono, 16 or 256.
+--unknown: the program cannot tell which terminal it runs in, and counts on no fill: in tmux
+under an outer terminal's name (TERM=xterm-256color), in GNU screen with tmux's variable too.
 """
 import json
 import os
@@ -252,13 +254,16 @@ class Tmux:
 
     KEYS = {"PgDn": "NPage", "PgUp": "PPage", "Ins": "IC", "Del": "DC", "Esc": "Escape"}
 
-    def __init__(self, work, program, mode, columns, rows, screen=False):
+    def __init__(self, work, program, mode, columns, rows, screen=False, unknown=False):
         self.columns, self.rows = columns, rows
         tag = "%d-%d-%dx%d" % (os.getpid(), time.monotonic_ns() % 100000, columns, rows)
         self.inner, self.outer = "judge-a-" + tag, "judge-b-" + tag
+        # The outer server's pane must have no bce, so that the client draws every cell it reads.
         conf = os.path.join(work, "tmux.conf")
-        with open(conf, "w") as f:
-            f.write("set -g status off\nset -g default-terminal tmux-256color\nset -g escape-time 0\n")
+        inner_conf = os.path.join(work, "tmux-inner.conf")
+        for path, term in ((conf, "tmux-256color"), (inner_conf, "xterm-256color" if unknown and not screen else "tmux-256color")):
+            with open(path, "w") as f:
+                f.write("set -g status off\nset -g default-terminal %s\nset -g escape-time 0\n" % term)
         env = ["-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", "-e", "TEXTSHOW_COLORS=" + mode]
         command = program
         if screen:
@@ -267,8 +272,8 @@ class Tmux:
             rc = os.path.join(work, "screenrc")
             with open(rc, "w") as f:
                 f.write("startup_message off\nterm screen-256color\nvbell off\naltscreen on\n")
-            command = "env -u TMUX SCREENDIR=%s screen -c %s %s" % (folder, rc, program)
-        self.tm(self.inner, "-f", conf, "new-session", "-d", "-s", "main", "-x", str(columns), "-y", str(rows),
+            command = "env %s SCREENDIR=%s screen -c %s %s" % ("" if unknown else "-u TMUX", folder, rc, program)
+        self.tm(self.inner, "-f", inner_conf, "new-session", "-d", "-s", "main", "-x", str(columns), "-y", str(rows),
                 *env, command)
         self.tm(self.outer, "-f", conf, "new-session", "-d", "-s", "outer", "-x", str(columns), "-y", str(rows),
                 "env -u TMUX tmux -L %s attach -t main" % self.inner)
@@ -450,7 +455,8 @@ def main():
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     terminal, mode = sys.argv[1], sys.argv[2]
-    sizes = [tuple(int(n) for n in s.split("x")) for s in sys.argv[3:]] or [(80, 25)]
+    unknown = "--unknown" in sys.argv[3:]
+    sizes = [tuple(int(n) for n in s.split("x")) for s in sys.argv[3:] if s != "--unknown"] or [(80, 25)]
     needed = {"tmux": ["tmux"], "screen": ["tmux", "screen"], "xterm": ["Xvfb", "xterm", "xdotool", "import"]}
     for tool in needed[terminal]:
         if shutil.which(tool) is None:
@@ -460,12 +466,12 @@ def main():
     try:
         session = Session(work, mode)
         for columns, rows in sizes:
-            what = "%s, %s, %dx%d" % (terminal, mode, columns, rows)
+            what = "%s%s, %s, %dx%d" % (terminal, " taken for an unknown terminal" if unknown else "", mode, columns, rows)
             if terminal == "xterm":
                 t = Xterm(work, session.program, mode)
                 compare = lambda e, t=t: xterm_differences(e[0], t.pixels(), e[1], mode)
             else:
-                t = Tmux(work, session.program, mode, columns, rows, screen=terminal == "screen")
+                t = Tmux(work, session.program, mode, columns, rows, screen=terminal == "screen", unknown=unknown)
                 compare = lambda e, t=t: differences(e[0], t.cells())
             try:
                 failures += judge(lambda s, c=columns, r=rows: session.expected(s, c, r), compare, t.send, what)
