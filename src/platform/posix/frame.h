@@ -1,7 +1,9 @@
 // The frame writer: keeps a copy of what the terminal shows and turns the next frame into the
 // bytes that change only what looks different, with the shortest cursor moves, erases and SGR
-// changes, rows that moved sent as a scroll of the terminal's region, and the parts of a frame
-// put in the order that costs the fewest bytes.
+// changes, runs of a glyph repeated where the terminal carries REP out, rows that moved sent as
+// a scroll of the terminal's region, and the parts of a frame put in the order that costs the
+// fewest bytes. An erase or a scroll is counted on only for the fill the terminal is known to
+// give it.
 #pragma once
 
 #include <array>
