@@ -294,8 +294,19 @@ class Tmux:
                              self.rows)
 
     def close(self):
+        # A server that ends leaves its socket behind.
+        folder = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
         for socket in (self.outer, self.inner):
             self.tm(socket, "kill-server")
+            for _ in range(100):
+                if subprocess.run(["tmux", "-L", socket, "has-session"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode != 0:
+                    break
+                time.sleep(0.02)
+            try:
+                os.remove(os.path.join(folder, socket))
+            except OSError:
+                pass
 
 
 # --- xterm ------------------------------------------------------------------------------------
