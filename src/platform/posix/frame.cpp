@@ -95,6 +95,7 @@ uint16_t FrameWriter::FillLook(FillOp op, uint16_t pen) const {
 
 void FrameWriter::BuildPens() {
   penCount_ = 0;
+  keysKept_ = false;  // the pens' numbers change
   penIndex_.fill(kUnknownPen);
   Intern(Pen{});  // kDefaultPen
   for (int blink = 0; blink < 2; ++blink) {
@@ -129,15 +130,35 @@ void FrameWriter::Invalidate() {
   shown_.shapeSent = false;
 }
 
+// The keys of the frame's cells. A row that stands in the last frame, where its rows moved as
+// the frame tells, keeps its keys: the keys and the last frame's cells move together, so a row
+// found unchanged has the keys of its cells whether the move told was right or not.
 void FrameWriter::ComputeKeys(const VideoFrame& frame) {
+  constexpr int kRowBytes = kScreenColumns * 2;
+  const bool reuse = keysKept_ && frame.blinkEnabled == keptBlink_;
+  const RowScroll& moved = frame.scroll;
+  if (reuse && (moved.kind == RowScroll::Kind::Up || moved.kind == RowScroll::Kind::Down) && moved.top >= 1 &&
+      moved.bottom <= kScreenRows && moved.rows >= 1 && moved.top + moved.rows <= moved.bottom) {
+    const int from = moved.kind == RowScroll::Kind::Up ? moved.top + moved.rows : moved.top;
+    const int to = moved.kind == RowScroll::Kind::Up ? moved.top : moved.top + moved.rows;
+    const int rows = moved.bottom - moved.top + 1 - moved.rows;
+    std::memmove(&back_[Index(to, 1)], &back_[Index(from, 1)], static_cast<size_t>(rows) * kScreenColumns * sizeof(uint32_t));
+    std::memmove(&keptCells_[(to - 1) * kRowBytes], &keptCells_[(from - 1) * kRowBytes], static_cast<size_t>(rows) * kRowBytes);
+  }
   const std::array<uint16_t, 256>& pens = penOf_[frame.blinkEnabled ? 1 : 0];
   const uint8_t* cells = frame.cells.data();
-  for (int i = 0; i < kCells; ++i) {
-    const uint8_t attr = cells[2 * i + 1];
-    const uint16_t pen = pens[attr];
-    const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
-    back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
+  for (int row = 0; row < kScreenRows; ++row) {
+    if (reuse && std::memcmp(cells + row * kRowBytes, &keptCells_[row * kRowBytes], kRowBytes) == 0) continue;
+    for (int i = row * kScreenColumns; i < (row + 1) * kScreenColumns; ++i) {
+      const uint8_t attr = cells[2 * i + 1];
+      const uint16_t pen = pens[attr];
+      const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
+      back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
+    }
   }
+  keptCells_ = frame.cells;
+  keptBlink_ = frame.blinkEnabled;
+  keysKept_ = true;
 }
 
 void FrameWriter::Put(std::string_view s) {

@@ -121,6 +121,9 @@ class FrameWriter {
   std::array<uint16_t, 1 << 14> penIndex_;  // pens by their packed rendition, at start-up
 
   std::array<uint32_t, kCells> back_;  // the frame being written
+  std::array<uint8_t, kVideoBytes> keptCells_;  // the cells whose keys back_ holds
+  bool keptBlink_ = false;
+  bool keysKept_ = false;
   Shown shown_;
   bool shapeEverSent_ = false;
 
