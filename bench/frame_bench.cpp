@@ -49,7 +49,7 @@ std::unique_ptr<FrameWriter> Writer(Setup setup) {
   TerminalCapabilities caps;
   caps.colourMode = setup.mode;
   caps.utf8 = true;
-  caps.eraseInPen = setup.erase;
+  caps.fills = FillModel::All(setup.erase ? Fill::Current : Fill::Default);
   return std::make_unique<FrameWriter>(caps);
 }
 

@@ -69,33 +69,80 @@ TEST(TerminalEnvironment, LocaleCharacterSetInTheCLibrarysOrder) {
 }
 
 TEST(TerminalEnvironment, TerminalFamiliesFromTheEnvironment) {
+  using F = TerminalFamily;
   struct Case {
     const char* name;
     Environment env;
-    bool cursorShapes, eraseInPen;
+    bool cursorShapes;
+    TerminalFamily family;
+    int repeat;  // REP with an entry that names rep: 0 none, 1 for ASCII, 2 for every character
   };
-  const auto term = [](const char* value, const char* tmux = nullptr) {
+  const auto term = [](const char* value, const char* tmux = nullptr, const char* sty = nullptr,
+                       const char* xtermVersion = nullptr) {
     Environment env;
     env.term = value;
     env.tmux = tmux;
+    env.sty = sty;
+    env.xtermVersion = xtermVersion;
     return env;
   };
+  const char* tmux = "/tmp/tmux-0/default,1,0";
   const Case cases[] = {
-      {"nothing set", term(nullptr), true, false},
-      {"xterm", term("xterm-256color"), true, true},
-      {"the Linux console prints cursor shapes", term("linux"), false, true},
-      {"tmux", term("tmux-256color"), true, true},
-      {"screen alone erases in the default colour", term("screen-256color"), true, false},
-      {"screen's names inside tmux", term("screen", "/tmp/tmux-0/default,1,0"), true, true},
-      {"an empty TMUX is unset", term("screen", ""), true, false},
-      {"vt100", term("vt100"), true, false},
-      {"kitty", term("xterm-kitty"), true, true},
-      {"foot", term("foot"), true, true},
+      {"nothing set", term(nullptr), true, F::Unknown, 0},
+      {"an xterm-like terminal has no REP for sure", term("xterm-256color"), true, F::Xterm, 0},
+      {"the real xterm", term("xterm-256color", nullptr, nullptr, "XTerm(379)"), true, F::Xterm, 2},
+      {"the Linux console prints cursor shapes", term("linux"), false, F::LinuxConsole, 0},
+      {"tmux by its names", term("tmux-256color"), true, F::Tmux, 1},
+      {"tmux under screen's names", term("screen", tmux), true, F::Tmux, 1},
+      {"an empty TMUX is unset", term("screen", ""), true, F::Unknown, 0},
+      {"GNU screen", term("screen-256color", nullptr, "1234.pts-0.host"), true, F::Screen, 0},
+      {"screen in tmux or tmux in screen: not sure which", term("screen", tmux, "1234.pts-0.host"), true, F::Unknown, 0},
+      {"screen's names alone", term("screen-256color"), true, F::Unknown, 0},
+      {"an outer terminal's name inside tmux", term("xterm-256color", tmux, nullptr, "XTerm(379)"), true, F::Unknown, 0},
+      {"vt100", term("vt100"), true, F::Unknown, 0},
+      {"kitty", term("xterm-kitty"), true, F::Xterm, 0},
+      {"foot", term("foot"), true, F::Xterm, 0},
+  };
+  TerminfoEntry withRep;
+  withRep.found = withRep.repeatChar = true;
+  for (const Case& c : cases) {
+    const TerminalCapabilities caps = ChooseCapabilities(c.env, withRep);
+    EXPECT_EQ(caps.cursorShapes, c.cursorShapes) << c.name;
+    EXPECT_EQ(caps.family, c.family) << c.name;
+    EXPECT_EQ(caps.repeatChar, c.repeat > 0) << c.name;
+    EXPECT_EQ(caps.repeatAnyChar, c.repeat == 2) << c.name;
+  }
+  // The real xterm, but an entry without rep: none.
+  EXPECT_FALSE(ChooseCapabilities(term("xterm", nullptr, nullptr, "XTerm(379)"), TerminfoEntry{}).repeatChar);
+}
+
+// Which operations fill with the current background, as the judges in tests/terminals measure
+// them: tmux brings the rows of a scroll down and a reverse index in in the default colours,
+// GNU screen fills in them everywhere, and nothing is counted on where the terminal is unknown
+// unless its entry names bce, which is trusted for the erases.
+TEST(TerminalEnvironment, EachFamilyFillsAsItsTerminalsDo) {
+  using F = TerminalFamily;
+  constexpr Fill C = Fill::Current, D = Fill::Default, U = Fill::Unknown;
+  struct Case {
+    TerminalFamily family;
+    bool bce;
+    // EL ED ECH SU SD LF RI IL DL
+    Fill fills[kFillOps];
+  };
+  const Case cases[] = {
+      {F::Xterm, false, {C, C, C, C, C, C, C, C, C}},
+      {F::LinuxConsole, true, {C, C, C, C, C, C, C, C, C}},
+      {F::Tmux, false, {C, C, C, C, D, C, D, C, C}},
+      {F::Screen, false, {D, D, D, D, D, D, D, D, D}},
+      {F::Screen, true, {C, C, C, D, D, D, D, D, D}},
+      {F::Unknown, false, {U, U, U, U, U, U, U, U, U}},
+      {F::Unknown, true, {C, C, C, U, U, U, U, U, U}},
   };
   for (const Case& c : cases) {
-    const TerminalCapabilities caps = ChooseCapabilities(c.env, TerminfoEntry{});
-    EXPECT_EQ(caps.cursorShapes, c.cursorShapes) << c.name;
-    EXPECT_EQ(caps.eraseInPen, c.eraseInPen) << c.name;
+    const FillModel m = FillsOf(c.family, c.bce);
+    for (int op = 0; op < kFillOps; ++op) {
+      EXPECT_EQ(m.op[op], c.fills[op]) << "family " << int(c.family) << " bce " << c.bce << " operation " << op;
+    }
   }
 }
 
@@ -118,17 +165,17 @@ TEST(TerminalEnvironment, TheTerminfoEntryAndItsAbsence) {
     const char* term;
     const TerminfoEntry& entry;
     const char* colours;  // TEXTSHOW_COLORS
-    bool alternate, ech, scroll, erase;
+    bool alternate, ech, scroll;
     ColourMode mode;
     const char* keypadOn;
   };
   const Case cases[] = {
-      {"an entry with all of it", "xterm-256color", xterm, nullptr, true, true, true, true, ColourMode::Palette256, "\x1b[?1h\x1b="},
-      {"an entry's bce", "xyz", xterm, nullptr, true, true, true, true, ColourMode::Ansi16, "\x1b[?1h\x1b="},
-      {"an entry without", "vt100", vt100, nullptr, false, false, false, false, ColourMode::Mono, ""},
-      {"no colours, but the user asks for them", "vt100", vt100, "16", false, false, false, false, ColourMode::Ansi16, ""},
-      {"no entry: like xterm", "foot-extra", none, nullptr, true, true, true, true, ColourMode::Ansi16, ""},
-      {"no entry: the Linux console", "linux-16color", none, nullptr, false, true, false, true, ColourMode::Ansi16, ""},
+      {"an entry with all of it", "xterm-256color", xterm, nullptr, true, true, true, ColourMode::Palette256, "\x1b[?1h\x1b="},
+      {"an entry's bce", "xyz", xterm, nullptr, true, true, true, ColourMode::Ansi16, "\x1b[?1h\x1b="},
+      {"an entry without", "vt100", vt100, nullptr, false, false, false, ColourMode::Mono, ""},
+      {"no colours, but the user asks for them", "vt100", vt100, "16", false, false, false, ColourMode::Ansi16, ""},
+      {"no entry: like xterm", "foot-extra", none, nullptr, true, true, true, ColourMode::Ansi16, ""},
+      {"no entry: the Linux console", "linux-16color", none, nullptr, false, true, false, ColourMode::Ansi16, ""},
   };
   for (const Case& c : cases) {
     Environment env;
@@ -138,7 +185,6 @@ TEST(TerminalEnvironment, TheTerminfoEntryAndItsAbsence) {
     EXPECT_EQ(caps.alternateScreen, c.alternate) << c.name;
     EXPECT_EQ(caps.eraseChars, c.ech) << c.name;
     EXPECT_EQ(caps.scrollCommands, c.scroll) << c.name;
-    EXPECT_EQ(caps.eraseInPen, c.erase) << c.name;
     EXPECT_EQ(caps.colourMode, c.mode) << c.name;
     EXPECT_EQ(std::string(caps.keypadOn.view()), c.keypadOn) << c.name;
     EXPECT_EQ(caps.keypadOff.length, c.keypadOn[0] ? 7 : 0) << c.name;

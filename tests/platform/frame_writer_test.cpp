@@ -49,6 +49,23 @@ void ShowCursor(VideoFrame& f, int column, int row) {
   f.cursorEndLine = 7;
 }
 
+// Bytes as C escapes, for a failure's message.
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F) {
+      out.push_back(ch);
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    }
+  }
+  return out;
+}
+
 // A writer that has drawn the first frame already.
 std::unique_ptr<FrameWriter> Settled(ColourMode mode, const VideoFrame& first, bool utf8 = true) {
   auto w = std::make_unique<FrameWriter>(Caps(mode, utf8));
@@ -246,7 +263,8 @@ TEST(TerminalFrame, RowsAFrameSaysMovedAreARegionScrollOfExactlyThoseRows) {
       // A line feed must never scroll the whole screen: the region leaves out the row that
       // comes in anyway.
       {"the whole screen, one up", 1, 25, 1, true, Kind::Up, "\x1b[1;24r\x1b[24H\n"},
-      {"the whole screen, one down", 1, 25, 1, false, Kind::Down, "\x1b[2;25r\x1b[2H\x1bM"},
+      // Above the region a line feed moves down without scrolling.
+      {"the whole screen, one down", 1, 25, 1, false, Kind::Down, "\x1b[2;25r\n\x1bM"},
       // Rows found where they stood before, though the frame does not tell of their move.
       {"moves told as unknown are found", 2, 24, 1, true, Kind::Unknown, "\x1b[2;24r\x1b[24H\n"},
       {"moves not told are found", 5, 20, 4, false, Kind::None, "\x1b[5;20r\x1b[4T"},
@@ -491,6 +509,76 @@ TEST(TerminalFrame, InvalidateRedrawsEverythingFromAClearScreen) {
   vt.Feed(bytes);
   EXPECT_EQ(vt.RowGlyphs(2).substr(0, 7), "line 1 ");
   EXPECT_EQ(vt.RowGlyphs(25).substr(0, 7), "status ");
+}
+
+// Each terminal family's fills decide how rows come in: a line up (the text rows scrolled down
+// by one) in a page whose text has a background. Where a scroll down or a reverse index fills in
+// the default colours (tmux), the row's tail is not left to it: an insert of lines at the
+// region's top moves the rows, or the tail is erased again; where erases too fill in the default
+// colours (GNU screen), the tail is written; where nothing is known, the rows move in a pen of the
+// default background.
+TEST(TerminalFrame, RowsComeInAsEachFamilyFills) {
+  const auto has = [](const std::string& bytes, std::string_view what) { return bytes.find(what) != std::string::npos; };
+  struct Case {
+    const char* name;
+    TerminalFamily family;
+    bool (*shows)(const std::string& bytes, decltype(has) has);
+  };
+  const Case cases[] = {
+      {"xterm: the fill is the text's", TerminalFamily::Xterm,
+       [](const std::string& b, decltype(has) h) { return (h(b, "\x1bM") || h(b, "\x1b[T")) && !h(b, "\x1b[K"); }},
+      {"tmux: an insert of a line, or the tail erased", TerminalFamily::Tmux,
+       [](const std::string& b, decltype(has) h) { return h(b, "\x1b[L") || h(b, "\x1b[K"); }},
+      {"GNU screen: no erase in the text's colour", TerminalFamily::Screen,
+       [](const std::string& b, decltype(has) h) { return !h(b, "\x1b[K") && !h(b, "X"); }},
+      {"unknown: the default pen before the rows move", TerminalFamily::Unknown,
+       [](const std::string& b, decltype(has) h) {
+         const std::string before = b.substr(0, b.find("\x1b[2;24r"));
+         return (h(before, "\x1b[m") || h(before, "49m")) && !h(b, "\x1b[K");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCapabilities caps = Caps(ColourMode::Ansi16);
+    caps.fills = FillsOf(c.family, false);
+    FrameWriter w(caps);
+    w.Render(ViewerPage(2));
+    const std::string up(w.Render(Moved(ViewerPage(1), RowScroll::Kind::Down)));
+    EXPECT_TRUE(c.shows(up, has)) << Escaped(up);
+  }
+}
+
+// REP repeats a glyph only where the terminal carries it out: the real xterm any character,
+// tmux ASCII only, others not at all. (The model terminal has no REP: the judges in
+// tests/terminals show the frames with REP on real ones.)
+TEST(TerminalFrame, RepeatsOnlyWhereTheTerminalCarriesThemOut) {
+  struct Case {
+    const char* name;
+    bool repeatChar, repeatAnyChar;
+    const char* rule;  // how a row of 60 rule glyphs and 60 equals signs is written
+    const char* equals;
+  };
+  const Case cases[] = {
+      {"xterm", true, true, "\xe2\x94\x80\x1b[59b", "=\x1b[59b"},
+      {"tmux", true, false, "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80", "=\x1b[59b"},
+      {"others", false, false, "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80", "======"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCapabilities caps = Caps(ColourMode::Ansi16);
+    caps.repeatChar = c.repeatChar;
+    caps.repeatAnyChar = c.repeatAnyChar;
+    FrameWriter w(caps);
+    VideoFrame f = Blank();
+    w.Render(f);
+    Put(f, 5, 3, std::string(60, '\xc4'));
+    Put(f, 5, 4, std::string(60, '='));
+    Put(f, 5, 5, "aaaa");  // a REP of three costs as much as the glyphs
+    const std::string bytes(w.Render(f));
+    EXPECT_NE(bytes.find(c.rule), std::string::npos) << Escaped(bytes);
+    EXPECT_NE(bytes.find(c.equals), std::string::npos) << Escaped(bytes);
+    EXPECT_NE(bytes.find("aaaa"), std::string::npos) << Escaped(bytes);
+  }
 }
 
 }  // namespace

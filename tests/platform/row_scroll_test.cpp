@@ -90,7 +90,8 @@ TEST(RowScroll, FramesNotWrittenYetAddUpTheirMoves) {
 
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written[0].rfind("\x1b[?1049;1007h", 0), 0u);
-  EXPECT_EQ(written[1].rfind("\x1b[2;24r\x1b[2S", 0), 0u);
+  // One scroll of both rows, after the pen that an unknown terminal fills in for sure.
+  EXPECT_EQ(written[1].find("\x1b[2;24r\x1b[2S"), 3u);
   VtReplay vt;
   vt.Feed(written[0]);
   vt.Feed(written[1]);

@@ -56,6 +56,8 @@ TEST(TerminfoReader, EveryInstalledEntryReadsAsTheLibraryReadsIt) {
         EXPECT_EQ(entry.eraseChars, Present(tigetstr(const_cast<char*>("ech"))));
         EXPECT_EQ(entry.scrollCommands,
                   Present(tigetstr(const_cast<char*>("indn"))) && Present(tigetstr(const_cast<char*>("rin"))));
+        const char* rep = tigetstr(const_cast<char*>("rep"));
+        EXPECT_EQ(entry.repeatChar, Present(rep) && *rep != '\0');
         EXPECT_EQ(entry.colours, std::max(tigetnum(const_cast<char*>("colors")), -1));
         const char* smkx = tigetstr(const_cast<char*>("smkx"));
         const char* rmkx = tigetstr(const_cast<char*>("rmkx"));

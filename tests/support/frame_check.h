@@ -20,7 +20,7 @@ inline TerminalCapabilities Caps(ColourMode mode, bool utf8 = true, bool erase =
   TerminalCapabilities caps;
   caps.colourMode = mode;
   caps.utf8 = utf8;
-  caps.eraseInPen = erase;
+  caps.fills = FillModel::All(erase ? Fill::Current : Fill::Default);
   return caps;
 }
 

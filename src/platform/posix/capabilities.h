@@ -26,16 +26,66 @@ struct Environment {
   const char* escDelay = nullptr;        // TEXTSHOW_ESCDELAY
   const char* sshTty = nullptr;          // SSH_TTY
   const char* sshConnection = nullptr;   // SSH_CONNECTION
+  const char* sty = nullptr;             // STY: inside GNU screen
+  const char* xtermVersion = nullptr;    // XTERM_VERSION: the real xterm
   TerminfoPlaces terminfo;               // TERMINFO, HOME, TERMINFO_DIRS
 };
 
 Environment ReadEnvironment();
 
+// The terminals whose habits are known. A multiplexer's habits are its own, whatever it runs in.
+enum class TerminalFamily : uint8_t {
+  Unknown,
+  Xterm,         // xterm and those that share its fills: VTE, konsole, alacritty, kitty, foot, rxvt
+  Tmux,
+  Screen,        // GNU screen
+  LinuxConsole,
+};
+
+// What an operation leaves in the cells it clears or brings in.
+enum class Fill : uint8_t {
+  Unknown,  // count on nothing: only a pen in the default background is sure to leave it
+  Default,  // the terminal's default background, whatever the pen
+  Current,  // the current pen's background
+};
+
+// The operations that clear cells or bring rows in.
+enum FillOp : uint8_t {
+  kEraseLine,     // EL, CSI K
+  kEraseDisplay,  // ED, CSI 2 J
+  kEraseChars,    // ECH, CSI n X
+  kScrollUp,      // SU, CSI n S
+  kScrollDown,    // SD, CSI n T
+  kLineFeed,      // LF on the region's bottom margin
+  kReverseIndex,  // RI, ESC M on the region's top margin
+  kInsertLines,   // IL, CSI n L
+  kDeleteLines,   // DL, CSI n M
+  kFillOps
+};
+
+struct FillModel {
+  Fill op[kFillOps] = {};
+
+  // Every operation the same.
+  static constexpr FillModel All(Fill fill) {
+    FillModel m;
+    for (Fill& f : m.op) f = fill;
+    return m;
+  }
+};
+
+// The fills of a family; `bce` is the terminfo entry's claim that erases fill in the current
+// background, trusted for the erases only where the family is not known.
+FillModel FillsOf(TerminalFamily family, bool bce);
+
 struct TerminalCapabilities {
   ColourMode colourMode = ColourMode::Ansi16;
   bool utf8 = false;                // the locale's character set is UTF-8
   bool cursorShapes = true;         // DECSCUSR is understood (the Linux console prints it)
-  bool eraseInPen = false;          // an erase or a scroll fills with the current background
+  TerminalFamily family = TerminalFamily::Unknown;
+  FillModel fills;                  // counts on nothing unless the family is known
+  bool repeatChar = false;          // REP, CSI n b, carried out for ASCII characters
+  bool repeatAnyChar = false;       // and for all others too
   bool eraseChars = true;           // ECH, CSI n X
   bool scrollCommands = true;       // SU and SD, CSI n S and CSI n T
   bool synchronizedOutput = true;   // DEC mode 2026 holds a frame back until it is whole

@@ -52,7 +52,9 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps)
     : mode_(caps.colourMode),
       utf8_(caps.utf8),
       cursorShapes_(caps.cursorShapes),
-      eraseInPen_(caps.eraseInPen),
+      fills_(caps.fills),
+      repeatChar_(caps.repeatChar),
+      repeatAnyChar_(caps.repeatAnyChar),
       eraseChars_(caps.eraseChars),
       scrollCommands_(caps.scrollCommands),
       synchronized_(caps.synchronizedOutput) {
@@ -66,15 +68,35 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps)
 }
 
 uint16_t FrameWriter::Intern(const Pen& pen) {
-  for (int id = 0; id < penCount_; ++id) {
-    if (pens_[id] == pen) return static_cast<uint16_t>(id);
+  const auto colour = [](uint8_t c) { return c == kDefaultColour ? 16u : c & 0x0Fu; };
+  const unsigned packed = colour(pen.fg) | colour(pen.bg) << 5 | unsigned{pen.bold} << 10 |
+                          unsigned{pen.underline} << 11 | unsigned{pen.blink} << 12 | unsigned{pen.reverse} << 13;
+  uint16_t& id = penIndex_[packed];
+  if (id == kUnknownPen) {
+    pens_[penCount_] = pen;
+    id = static_cast<uint16_t>(penCount_++);
   }
-  pens_[penCount_] = pen;
-  return static_cast<uint16_t>(penCount_++);
+  return id;
+}
+
+// What the operation leaves in the cells it clears or brings in, in the pen; kNoLook when that is
+// not known. Reverse video is never counted on, as terminals differ in what it leaves.
+uint16_t FrameWriter::FillLook(FillOp op, uint16_t pen) const {
+  switch (fills_.op[op]) {
+    case Fill::Current:
+      return backgroundLook_[pen];
+    case Fill::Default:
+      return pens_[pen].reverse ? kNoLook : kDefaultPen;
+    case Fill::Unknown:
+      break;
+  }
+  return backgroundLook_[pen] == kDefaultPen ? kDefaultPen : kNoLook;
 }
 
 void FrameWriter::BuildPens() {
   penCount_ = 0;
+  keysKept_ = false;  // the pens' numbers change
+  penIndex_.fill(kUnknownPen);
   Intern(Pen{});  // kDefaultPen
   for (int blink = 0; blink < 2; ++blink) {
     for (int a = 0; a < 256; ++a) {
@@ -83,15 +105,14 @@ void FrameWriter::BuildPens() {
       hidden_[a] = hidden;
     }
   }
-  // A blank shows only its background, unless underline or reverse video mark it. An erase
-  // leaves the background alone (the default one where the terminal does not erase in the
-  // pen); reverse video is never erased in, as terminals differ in what it leaves.
+  // A blank shows only its background, unless underline or reverse video mark it; an erase in
+  // the pen's background leaves the background alone.
   for (int id = 0; id < penCount_; ++id) {
     const Pen pen = pens_[id];
     Pen background;
     background.bg = pen.bg;
     blankLook_[id] = pen.reverse || pen.underline ? static_cast<uint16_t>(id) : Intern(background);
-    eraseLook_[id] = pen.reverse ? kNoLook : eraseInPen_ ? Intern(background) : kDefaultPen;
+    backgroundLook_[id] = pen.reverse ? kNoLook : Intern(background);
   }
 }
 
@@ -109,15 +130,35 @@ void FrameWriter::Invalidate() {
   shown_.shapeSent = false;
 }
 
+// The keys of the frame's cells. A row that stands in the last frame, where its rows moved as
+// the frame tells, keeps its keys: the keys and the last frame's cells move together, so a row
+// found unchanged has the keys of its cells whether the move told was right or not.
 void FrameWriter::ComputeKeys(const VideoFrame& frame) {
+  constexpr int kRowBytes = kScreenColumns * 2;
+  const bool reuse = keysKept_ && frame.blinkEnabled == keptBlink_;
+  const RowScroll& moved = frame.scroll;
+  if (reuse && (moved.kind == RowScroll::Kind::Up || moved.kind == RowScroll::Kind::Down) && moved.top >= 1 &&
+      moved.bottom <= kScreenRows && moved.rows >= 1 && moved.top + moved.rows <= moved.bottom) {
+    const int from = moved.kind == RowScroll::Kind::Up ? moved.top + moved.rows : moved.top;
+    const int to = moved.kind == RowScroll::Kind::Up ? moved.top : moved.top + moved.rows;
+    const int rows = moved.bottom - moved.top + 1 - moved.rows;
+    std::memmove(&back_[Index(to, 1)], &back_[Index(from, 1)], static_cast<size_t>(rows) * kScreenColumns * sizeof(uint32_t));
+    std::memmove(&keptCells_[(to - 1) * kRowBytes], &keptCells_[(from - 1) * kRowBytes], static_cast<size_t>(rows) * kRowBytes);
+  }
   const std::array<uint16_t, 256>& pens = penOf_[frame.blinkEnabled ? 1 : 0];
   const uint8_t* cells = frame.cells.data();
-  for (int i = 0; i < kCells; ++i) {
-    const uint8_t attr = cells[2 * i + 1];
-    const uint16_t pen = pens[attr];
-    const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
-    back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
+  for (int row = 0; row < kScreenRows; ++row) {
+    if (reuse && std::memcmp(cells + row * kRowBytes, &keptCells_[row * kRowBytes], kRowBytes) == 0) continue;
+    for (int i = row * kScreenColumns; i < (row + 1) * kScreenColumns; ++i) {
+      const uint8_t attr = cells[2 * i + 1];
+      const uint16_t pen = pens[attr];
+      const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
+      back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
+    }
   }
+  keptCells_ = frame.cells;
+  keptBlink_ = frame.blinkEnabled;
+  keysKept_ = true;
 }
 
 void FrameWriter::Put(std::string_view s) {
@@ -179,9 +220,6 @@ bool FrameWriter::Erase(int row, int column, int& next) {
   const uint32_t key = back_[Index(row, column)];
   if (GlyphOf(key) != ' ') return false;
   const uint16_t look = LookOf(key);
-  const uint16_t current = shown_.pen;
-  const bool currentErases = current != kUnknownPen && eraseLook_[current] == look;
-  if (!currentErases && eraseLook_[PenOfKey(key)] != look) return false;
   int end = column;
   int lastChanged = column;
   int changed = 0;
@@ -196,6 +234,10 @@ bool FrameWriter::Erase(int row, int column, int& next) {
   const bool toEnd = end > kScreenColumns;
   const bool useEl = toEnd && termColumns_ == kScreenColumns;
   if (!useEl && !eraseChars_) return false;
+  const FillOp op = useEl ? kEraseLine : kEraseChars;
+  const uint16_t current = shown_.pen;
+  const bool currentErases = current != kUnknownPen && FillLook(op, current) == look;
+  if (!currentErases && FillLook(op, PenOfKey(key)) != look) return false;
   const int count = toEnd ? kScreenColumns + 1 - column : lastChanged + 1 - column;
   int cost = useEl ? 3 : 3 + (count > 1 ? Digits(count) : 0);
   if (!toEnd) cost += 4;  // the move over the erased cells to the next change
@@ -242,67 +284,94 @@ void FrameWriter::MoveTo(int row, int column) {
   WriteMove(row, column);
 }
 
-// The shortest sequence that takes the cursor from where it stands to (row, column).
+// The shortest sequence that takes the cursor from where it stands to (row, column). The
+// lengths are reckoned first and only the shortest is put together.
 FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
   const int fromRow = shown_.row;
   const int fromColumn = shown_.column;
-  // Absolute: CUP, with the parts that are 1 left out.
-  Seq best;
-  best.Add("\x1b[");
-  if (TerminalRow(row) != 1 || column != 1) best.Number(TerminalRow(row));
-  if (column != 1) {
-    best.Add(";");
-    best.Number(column);
-  }
-  best.Add("H");
+  const int terminalRow = TerminalRow(row);
+  // CSI, an optional count (left out when 1) and a final byte.
+  const auto csi = [](int count) { return 3 + (count != 1 ? Digits(count) : 0); };
 
-  // Relative: a vertical part that keeps the column, then a horizontal part. Inside a scroll
-  // region the relative vertical moves stop at its margins, so they are used only within it.
-  Seq vertical;
+  // Absolute: CUP, with the parts that are 1 left out.
+  const int cup = 3 + (terminalRow != 1 || column != 1 ? Digits(terminalRow) : 0) + (column != 1 ? 1 + Digits(column) : 0);
+
+  // Relative: a vertical part that keeps the column, then a horizontal part. A line feed moves
+  // down and a reverse index up except on the region's margin or the screen's edge; CUD and
+  // CUU stop at the margins, so they are used only within the region.
+  enum Vertical { kStay, kFeed, kIndex, kDown, kUp, kRowAbsolute } vertical = kStay;
+  int verticalBytes = 0;
   if (row != fromRow) {
     const int top = shown_.regionTop, bottom = shown_.regionBottom;
     const bool inRegion = row >= top && row <= bottom && fromRow >= top && fromRow <= bottom;
-    Seq absolute;
-    absolute.Csi(TerminalRow(row), 'd');
-    if (inRegion) {
-      if (row == fromRow + 1) {
-        vertical.Add("\n");
-      } else if (row == fromRow - 1) {
-        vertical.Add("\x1bM");
-      } else if (row > fromRow) {
-        vertical.Csi(row - fromRow, 'B');
-      } else {
-        vertical.Csi(fromRow - row, 'A');
+    vertical = kRowAbsolute;
+    verticalBytes = csi(terminalRow);
+    const auto consider = [&](Vertical v, int bytes) {
+      if (bytes < verticalBytes) {
+        vertical = v;
+        verticalBytes = bytes;
       }
-      if (absolute.n < vertical.n) vertical = absolute;
-    } else {
-      vertical = absolute;
-    }
+    };
+    if (row == fromRow + 1 && fromRow != bottom && TerminalRow(fromRow) != termRows_) consider(kFeed, 1);
+    if (row == fromRow - 1 && fromRow != top && TerminalRow(fromRow) != 1) consider(kIndex, 2);
+    if (inRegion) consider(row > fromRow ? kDown : kUp, csi(row > fromRow ? row - fromRow : fromRow - row));
   }
-  Seq horizontal;
+  enum Horizontal { kKeep, kColumnAbsolute, kReturn, kForward, kBackspaces, kBack } horizontal = kKeep;
+  int horizontalBytes = 0;
   if (column != fromColumn) {
-    horizontal.Csi(column, 'G');
-    Seq viaReturn;
-    viaReturn.Add("\r");
-    if (column > 1) viaReturn.Csi(column - 1, 'C');
-    if (viaReturn.n < horizontal.n) horizontal = viaReturn;
-    if (fromColumn != 0) {
-      Seq step;
-      if (column > fromColumn) {
-        step.Csi(column - fromColumn, 'C');
-      } else if (fromColumn - column <= 3) {
-        for (int i = column; i < fromColumn; ++i) step.Add("\b");
-      } else {
-        step.Csi(fromColumn - column, 'D');
+    horizontal = kColumnAbsolute;
+    horizontalBytes = csi(column);
+    const auto consider = [&](Horizontal h, int bytes) {
+      if (bytes < horizontalBytes) {
+        horizontal = h;
+        horizontalBytes = bytes;
       }
-      if (step.n < horizontal.n) horizontal = step;
+    };
+    consider(kReturn, 1 + (column > 1 ? csi(column - 1) : 0));
+    if (fromColumn != 0) {
+      if (column > fromColumn) {
+        consider(kForward, csi(column - fromColumn));
+      } else if (fromColumn - column <= 3) {
+        consider(kBackspaces, fromColumn - column);
+      } else {
+        consider(kBack, csi(fromColumn - column));
+      }
     }
   }
-  if (vertical.n + horizontal.n < best.n) {
-    best = vertical;
-    best.Add(std::string_view(horizontal.s, horizontal.n));
+
+  Seq move;
+  if (cup <= verticalBytes + horizontalBytes) {
+    move.Add("\x1b[");
+    if (terminalRow != 1 || column != 1) move.Number(terminalRow);
+    if (column != 1) {
+      move.Add(";");
+      move.Number(column);
+    }
+    move.Add("H");
+    return move;
   }
-  return best;
+  switch (vertical) {
+    case kStay: break;
+    case kFeed: move.Add("\n"); break;
+    case kIndex: move.Add("\x1bM"); break;
+    case kDown: move.Csi(row - fromRow, 'B'); break;
+    case kUp: move.Csi(fromRow - row, 'A'); break;
+    case kRowAbsolute: move.Csi(terminalRow, 'd'); break;
+  }
+  switch (horizontal) {
+    case kKeep: break;
+    case kColumnAbsolute: move.Csi(column, 'G'); break;
+    case kReturn:
+      move.Add("\r");
+      if (column > 1) move.Csi(column - 1, 'C');
+      break;
+    case kForward: move.Csi(column - fromColumn, 'C'); break;
+    case kBackspaces:
+      for (int i = column; i < fromColumn; ++i) move.Add("\b");
+      break;
+    case kBack: move.Csi(fromColumn - column, 'D'); break;
+  }
+  return move;
 }
 
 void FrameWriter::WriteMove(int row, int column) {
@@ -392,15 +461,15 @@ bool FrameWriter::DetectScroll(Scroll& s) const {
   return FitScroll(s);
 }
 
-// Of the blanks in rows [fromRow, toRow] that an erase could leave, the pen most of them are
-// written in; kUnknownPen when there are none.
+// Of the blanks in rows [fromRow, toRow] that an erase in their pen's background could leave,
+// the pen most of them are written in; kUnknownPen when there are none.
 uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
   uint16_t counts[kMaxPens] = {};
   uint16_t best = kUnknownPen;
   for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
     const uint32_t key = back_[i];
     const uint16_t pen = PenOfKey(key);
-    if (GlyphOf(key) != ' ' || eraseLook_[pen] != LookOf(key)) continue;
+    if (GlyphOf(key) != ' ' || backgroundLook_[pen] != LookOf(key)) continue;
     ++counts[pen];
     if (best == kUnknownPen || counts[pen] > counts[best]) best = pen;
   }
@@ -411,7 +480,7 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
 // terminal erases in the pen and nothing lies outside the screen.
 void FrameWriter::Clear() {
   uint16_t pen = kDefaultPen;
-  if (eraseInPen_ && termColumns_ == kScreenColumns && termRows_ == kScreenRows - skip_) {
+  if (fills_.op[kEraseDisplay] == Fill::Current && termColumns_ == kScreenColumns && termRows_ == kScreenRows - skip_) {
     pen = BlankPen(1 + skip_, kScreenRows);
     if (pen == kUnknownPen) pen = kDefaultPen;
   }
@@ -423,57 +492,106 @@ void FrameWriter::Clear() {
   shown_.row = 1 + skip_;
   shown_.column = 1;
   shown_.cells.fill(kUnknownCell);
-  std::fill(&shown_.cells[Index(1 + skip_, 1)], shown_.cells.end(), Key(' ', eraseLook_[pen], 0));
+  std::fill(&shown_.cells[Index(1 + skip_, 1)], shown_.cells.end(), Key(' ', FillLook(kEraseDisplay, pen), 0));
   shown_.invalid = false;
 }
 
-// Moves the terminal's rows as the scroll says, in a pen whose fill the rows that come in show
-// (the default pen where the fill would reach right of the screen).
+// Moves the terminal's rows as the scroll says, in the way and the pen whose fill the rows that
+// come in show: a scroll command, line feeds on the bottom margin (reverse indexes on the top
+// one), or a delete (an insert) of lines at the region's top, each filling as the terminal does.
 void FrameWriter::ScrollRegion(const Scroll& s) {
   const int newTop = s.up ? s.bottom - s.rows + 1 : s.top;
   const int newBottom = s.up ? s.bottom : s.top + s.rows - 1;
-  // A terminal that fills in the pen would colour right of the screen too, whatever is known of
-  // it: there the default pen.
-  if (termColumns_ > kScreenColumns) {
-    const uint16_t pen = shown_.pen;
-    if (pen == kUnknownPen || pens_[pen].bg != kDefaultColour || pens_[pen].reverse) SetPen(kDefaultPen);
-  } else if (eraseInPen_) {
-    uint16_t want = BlankPen(newTop, newBottom);
-    if (want == kUnknownPen) want = shown_.pen != kUnknownPen && eraseLook_[shown_.pen] != kNoLook ? shown_.pen : kDefaultPen;
-    if (shown_.pen == kUnknownPen || eraseLook_[shown_.pen] != eraseLook_[want]) SetPen(want);
-  }
-  const uint16_t fill = eraseInPen_ ? eraseLook_[shown_.pen] : kDefaultPen;
-
-  if (s.top != shown_.regionTop || s.bottom != shown_.regionBottom) {
-    // Setting the margins also homes the cursor.
-    Put("\x1b[");
-    PutNumber(TerminalRow(s.top));
-    PutChar(';');
-    PutNumber(TerminalRow(s.bottom));
-    PutChar('r');
+  // The margins are written after the pen, which does not move the cursor; setting them homes it.
+  const bool setMargins = s.top != shown_.regionTop || s.bottom != shown_.regionBottom;
+  if (setMargins) {
     shown_.regionTop = s.top;
     shown_.regionBottom = s.bottom;
     shown_.row = 1 + skip_;
     shown_.column = 1;
   }
+  // The look the rows that come in want: that of most of their blanks; right of the screen,
+  // where a fill reaches too, the default colours. kNoLook: any known fill will do.
+  uint16_t want = kDefaultPen;
+  if (termColumns_ == kScreenColumns) want = BlankPen(newTop, newBottom);
+  const uint16_t wantLook = want == kUnknownPen ? kNoLook : backgroundLook_[want];
+  bool drawNext = false;  // a row that came in must be drawn: the cursor is wanted there
+  for (int i = Index(newTop, 1); i < Index(newBottom + 1, 1) && !drawNext; ++i) {
+    drawNext = wantLook == kNoLook || Seen(back_[i]) != Key(' ', wantLook, 0);
+  }
   const int keepColumn = shown_.column == 0 ? 1 : shown_.column;
   const int edge = s.up ? s.bottom : s.top;
-  // A line feed or reverse index leaves the cursor on the row that came in, where it is wanted
-  // next when one row came in that must be drawn; otherwise SU or SD, which need no move.
-  bool drawNext = false;
-  for (int i = Index(newTop, 1); i < Index(newBottom + 1, 1) && !drawNext; ++i) drawNext = Seen(back_[i]) != Key(' ', fill, 0);
-  const int feedBytes = (s.rows == 1 && drawNext ? 0 : PlanMove(edge, keepColumn).n) + s.rows * (s.up ? 1 : 2);
   const int commandBytes = 3 + (s.rows > 1 ? Digits(s.rows) : 0);
-  if (scrollCommands_ && commandBytes < feedBytes) {
-    Seq command;
+  struct Way {
+    FillOp op;
+    uint16_t pen;  // to set first, or kUnknownPen
+    uint16_t fill;
+    int bytes;
+  };
+  // Right of the screen only a pen in the default background is sure to leave it, whatever
+  // the terminal is taken for.
+  const auto fillLook = [&](FillOp op, uint16_t pen) {
+    return termColumns_ > kScreenColumns && backgroundLook_[pen] != kDefaultPen ? kNoLook : FillLook(op, pen);
+  };
+  const FillOp ops[3] = {s.up ? kScrollUp : kScrollDown, s.up ? kLineFeed : kReverseIndex,
+                         s.up ? kDeleteLines : kInsertLines};
+  Way best{};
+  bool haveBest = false;
+  for (const FillOp op : ops) {
+    if (!scrollCommands_ && (op == kScrollUp || op == kScrollDown)) continue;
+    Way way{op, kUnknownPen, kNoLook, 0};
+    const uint16_t now = shown_.pen == kUnknownPen ? kNoLook : fillLook(op, shown_.pen);
+    if (now != kNoLook && (now == wantLook || wantLook == kNoLook)) {
+      way.fill = now;
+    } else if (want != kUnknownPen && fillLook(op, want) == wantLook) {
+      way.pen = want;
+    } else if (now != kNoLook) {
+      way.fill = now;
+    } else {
+      way.pen = kDefaultPen;  // the default colours are every terminal's fill
+    }
+    if (way.pen != kUnknownPen) {
+      char sgr[kMaxSgrBytes];
+      way.fill = fillLook(op, way.pen);
+      way.bytes += shown_.pen == kUnknownPen ? WriteSgrFromUnknown(pens_[way.pen], mode_, sgr)
+                                             : WriteSgrDelta(pens_[shown_.pen], pens_[way.pen], mode_, sgr);
+    }
+    if (way.fill == kNoLook) continue;
+    // The rows that came in in another look than their blanks want are erased again.
+    if (wantLook != kNoLook && way.fill != wantLook) way.bytes += 8 * s.rows;
+    if (op == kScrollUp || op == kScrollDown) {
+      way.bytes += commandBytes;
+    } else if (op == kLineFeed || op == kReverseIndex) {
+      // One row that came in is drawn next where the cursor stands.
+      way.bytes += (s.rows == 1 && drawNext ? 0 : PlanMove(edge, keepColumn).n) + s.rows * (s.up ? 1 : 2);
+    } else {
+      way.bytes += (!s.up && s.rows == 1 && drawNext ? 0 : PlanMove(s.top, 1).n) + commandBytes;
+    }
+    if (!haveBest || way.bytes < best.bytes) {
+      best = way;
+      haveBest = true;
+    }
+  }
+  if (best.pen != kUnknownPen) SetPen(best.pen);
+  if (setMargins) {
+    Put("\x1b[");
+    PutNumber(TerminalRow(s.top));
+    PutChar(';');
+    PutNumber(TerminalRow(s.bottom));
+    PutChar('r');
+  }
+  Seq command;
+  if (best.op == kScrollUp || best.op == kScrollDown) {
     command.Csi(s.rows, s.up ? 'S' : 'T');
-    Put(std::string_view(command.s, command.n));
-  } else {
-    // A line feed on the region's bottom margin scrolls it up, a reverse index on its top margin
-    // down.
+  } else if (best.op == kLineFeed || best.op == kReverseIndex) {
     WriteMove(edge, keepColumn);
     for (int i = 0; i < s.rows; ++i) Put(s.up ? "\n" : "\x1bM");
+  } else {
+    // From the first column, where terminals differ on where these leave the cursor.
+    WriteMove(s.top, 1);
+    command.Csi(s.rows, s.up ? 'M' : 'L');
   }
+  Put(std::string_view(command.s, command.n));
   const size_t kept = static_cast<size_t>(s.bottom - s.top + 1 - s.rows) * kScreenColumns * sizeof(uint32_t);
   uint32_t* cells = shown_.cells.data();
   if (s.up) {
@@ -481,7 +599,30 @@ void FrameWriter::ScrollRegion(const Scroll& s) {
   } else {
     std::memmove(&cells[Index(s.top + s.rows, 1)], &cells[Index(s.top, 1)], kept);
   }
-  std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', fill, 0));
+  std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', best.fill, 0));
+}
+
+// The bytes of the glyphs that a frame written after the scroll (or none) must write at least:
+// the cells that show otherwise on the terminal, blanks left out, as an erase may leave them.
+// Reckoned up to `limit`.
+size_t FrameWriter::GlyphBytes(const Scroll* s, size_t limit) const {
+  if (shown_.invalid) return 0;
+  size_t bytes = 0;
+  for (int row = 1 + skip_; row <= kScreenRows; ++row) {
+    int from = row;  // the terminal row whose cells end up on this one
+    if (s != nullptr && row >= s->top && row <= s->bottom) {
+      from = s->up ? row + s->rows : row - s->rows;
+      if (from < s->top || from > s->bottom) from = 0;  // a row that comes in
+    }
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const uint32_t key = back_[Index(row, column)];
+      const uint8_t glyph = GlyphOf(key);
+      if (glyph == ' ' || (from != 0 && shown_.cells[Index(from, column)] == Seen(key))) continue;
+      bytes += !utf8_ || (glyph >= 0x20 && glyph < 0x7F) ? 1 : Utf8Glyph(glyph).size();
+    }
+    if (bytes >= limit) break;
+  }
+  return bytes;
 }
 
 uint32_t FrameWriter::ChangedRows() const {
@@ -520,7 +661,33 @@ void FrameWriter::DrawRow(int row) {
     }
     MoveTo(row, column);
     PutCell(key, row, column);
+    if (repeatChar_) column = Repeat(row, column);
   }
+}
+
+// After the cell at (row, column): the run of cells that show as it does in the pen at hand, up
+// to the last of them that changed, as a repeat of it (REP) where that costs less than writing
+// them. The last column it covered.
+int FrameWriter::Repeat(int row, int column) {
+  const uint8_t glyph = GlyphOf(back_[Index(row, column)]);
+  int end = column;
+  for (int c = column + 1; c <= kScreenColumns; ++c) {
+    const uint32_t key = back_[Index(row, c)];
+    if (GlyphOf(key) != glyph || !Fits(key, shown_.pen)) break;
+    if (shown_.cells[Index(row, c)] != Seen(key)) end = c;
+  }
+  const int count = end - column;
+  const bool ascii = !utf8_ || (glyph >= 0x20 && glyph < 0x7F);
+  if (!ascii && !repeatAnyChar_) return column;
+  const int glyphBytes = ascii ? 1 : static_cast<int>(Utf8Glyph(glyph).size());
+  if (count == 0 || 3 + (count > 1 ? Digits(count) : 0) >= count * glyphBytes) return column;
+  Seq rep;
+  rep.Csi(count, 'b');
+  Put(std::string_view(rep.s, rep.n));
+  for (int c = column + 1; c <= end; ++c) shown_.cells[Index(row, c)] = Seen(back_[Index(row, c)]);
+  shown_.column = end == kScreenColumns ? 0 : end + 1;
+  drawn_ += count;
+  return end;
 }
 
 // The changed rows top to bottom; chained: a row whose first change shows in the current pen
@@ -610,12 +777,19 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   size_t bestLength = 0;
   // The order of the rows matters only where there are rows to order.
   const bool fewRows = !shown_.invalid && std::popcount(ChangedRows()) <= 1;
+  size_t leastGlyphBytes[2] = {SIZE_MAX, SIZE_MAX};  // without and with the scroll, once reckoned
   for (int withScroll = canScroll ? 1 : 0; withScroll >= 0; --withScroll) {
     for (bool chain : {false, true}) {
       if (chain && withScroll == 0 && fewRows) continue;
+      shown_ = start;
+      // A way that must write as many glyphs as the shortest so far has bytes, cannot be shorter.
+      if (bestBuffer >= 0) {
+        size_t& glyphs = leastGlyphBytes[withScroll];
+        if (glyphs == SIZE_MAX) glyphs = GlyphBytes(withScroll != 0 ? &scroll : nullptr, bestLength - prefix.size());
+        if (prefix.size() + glyphs >= bestLength) continue;
+      }
       const int buffer = bestBuffer == 0 ? 1 : 0;
       out_ = buffers_[buffer].data();
-      shown_ = start;
       Body(frame, prefix, withScroll != 0 ? &scroll : nullptr, chain);
       if (bestBuffer < 0 || length_ < bestLength) {
         bestBuffer = buffer;

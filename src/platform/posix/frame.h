@@ -1,7 +1,9 @@
 // The frame writer: keeps a copy of what the terminal shows and turns the next frame into the
 // bytes that change only what looks different, with the shortest cursor moves, erases and SGR
-// changes, rows that moved sent as a scroll of the terminal's region, and the parts of a frame
-// put in the order that costs the fewest bytes.
+// changes, runs of a glyph repeated where the terminal carries REP out, rows that moved sent as
+// a scroll of the terminal's region, and the parts of a frame put in the order that costs the
+// fewest bytes. An erase or a scroll is counted on only for the fill the terminal is known to
+// give it.
 #pragma once
 
 #include <array>
@@ -65,6 +67,7 @@ class FrameWriter {
 
   void BuildPens();
   uint16_t Intern(const Pen& pen);
+  uint16_t FillLook(FillOp op, uint16_t pen) const;
   void ComputeKeys(const VideoFrame& frame);
   bool FrameScroll(const RowScroll& told, Scroll& s) const;
   bool DetectScroll(Scroll& s) const;
@@ -75,8 +78,10 @@ class FrameWriter {
   uint16_t BlankPen(int fromRow, int toRow) const;
   void DrawRows(bool chain, uint32_t rows);
   uint32_t ChangedRows() const;
+  size_t GlyphBytes(const Scroll* s, size_t limit) const;
   bool RowFitsPen(int row, bool whole) const;
   void DrawRow(int row);
+  int Repeat(int row, int column);
   bool Erase(int row, int column, int& next);
   void MoveTo(int row, int column);
   Seq PlanMove(int row, int column) const;
@@ -93,7 +98,9 @@ class FrameWriter {
   ColourMode mode_;
   bool utf8_;
   bool cursorShapes_;
-  bool eraseInPen_;
+  FillModel fills_;
+  bool repeatChar_;
+  bool repeatAnyChar_;
   bool eraseChars_;
   bool scrollCommands_;
   bool synchronized_;
@@ -110,9 +117,13 @@ class FrameWriter {
   std::array<bool, 256> hidden_{};          // shown as a blank
   std::array<uint8_t, 256> glyphOf_{};      // the byte, or a blank for bytes that show as one
   std::array<uint16_t, kMaxPens> blankLook_;  // a blank written in the pen
-  std::array<uint16_t, kMaxPens> eraseLook_;  // what an erase or a scroll leaves in the pen
+  std::array<uint16_t, kMaxPens> backgroundLook_;  // what an erase in the pen's background leaves
+  std::array<uint16_t, 1 << 14> penIndex_;  // pens by their packed rendition, at start-up
 
   std::array<uint32_t, kCells> back_;  // the frame being written
+  std::array<uint8_t, kVideoBytes> keptCells_;  // the cells whose keys back_ holds
+  bool keptBlink_ = false;
+  bool keysKept_ = false;
   Shown shown_;
   bool shapeEverSent_ = false;
 

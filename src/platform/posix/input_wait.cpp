@@ -239,12 +239,12 @@ bool InputWait::KeyReady() const { return keys_.HasKey() && (!output_.TooSmall()
 
 // Reads the input poll found ready, acts on signals (and on the Ctrl-Z just read), shows the
 // frame, and settles a lone Esc.
-void InputWait::Service(bool inputReady) {
+void InputWait::Service(bool inputReady, bool show) {
   // While the terminal is too small no key is taken, so a full queue must not keep Esc out.
   if (inputReady) ReadInput(output_.TooSmall());
   do {
     ActOnSignals();
-    ShowFrame();
+    if (show) ShowFrame();
   } while (carried_ != 0);
   keys_.Expire(NowMs());
   if (output_.TooSmall() && keys_.TakeEscape()) EndByEscape();
@@ -263,7 +263,9 @@ void InputWait::EndByEscape() {
 void InputWait::WaitUntil(uint64_t deadline, bool wantKey) {
   bool inputReady = false;
   for (;;) {
-    Service(inputReady);
+    // A word typed at once changes the frame with each character: it goes out once the
+    // characters are read, in one write.
+    Service(inputReady, !(wantKey && KeyReady() && keys_.PlainKeyNext()));
     if (wantKey && KeyReady()) return;
     const uint64_t now = NowMs();
     if (deadline != 0 && now >= deadline) return;

@@ -61,7 +61,7 @@ class InputWait {
   void ShowFrame();
   void ReadInput(bool evenWhenFull);
   bool KeyReady() const;
-  void Service(bool inputReady);
+  void Service(bool inputReady, bool show = true);
   void WaitUntil(uint64_t deadline, bool wantKey);
 
   FrameOutput& output_;

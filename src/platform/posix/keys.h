@@ -30,6 +30,8 @@ class KeyDecoder {
   void InjectBreak();
 
   bool HasKey() const { return count_ > 0; }
+  // The next key is a plain one (a character, not an extended key).
+  bool PlainKeyNext() const { return count_ > 0 && queue_[head_].character != 0 && queue_[head_].character != 0xE0; }
   bool Full() const { return count_ == kQueueSize; }
   Keystroke TakeKey();  // HasKey() must hold
   bool TakeBreak();     // true once after each Ctrl-C byte or InjectBreak

@@ -13,7 +13,7 @@ namespace {
 // Capability numbers in the compiled format's fixed order.
 constexpr int kBoolBce = 28;
 constexpr int kNumColours = 13;
-constexpr int kStrSmcup = 28, kStrEch = 37, kStrRmkx = 88, kStrSmkx = 89, kStrIndn = 109, kStrRin = 113;
+constexpr int kStrSmcup = 28, kStrEch = 37, kStrRmkx = 88, kStrSmkx = 89, kStrIndn = 109, kStrRin = 113, kStrRep = 121;
 
 constexpr uint16_t kLegacyMagic = 0432;   // numbers of 16 bits
 constexpr uint16_t kExtendedMagic = 01036;  // numbers of 32 bits
@@ -140,6 +140,7 @@ bool ParseTerminfo(const uint8_t* bytes, size_t size, TerminfoEntry& entry) {
   entry.eraseChars = string(kStrEch, s);
   std::string_view rin;
   entry.scrollCommands = string(kStrIndn, s) && string(kStrRin, rin);
+  entry.repeatChar = string(kStrRep, s) && !s.empty();
   const int colours = number(kNumColours);
   entry.colours = colours < 0 ? -1 : colours;
   if (string(kStrSmkx, s)) CopyWithoutPadding(s, entry.keypadOn);

@@ -24,6 +24,7 @@ struct TerminfoEntry {
   bool backColourErase = false;  // bce
   bool eraseChars = false;       // ech
   bool scrollCommands = false;   // indn and rin: CSI n S and CSI n T
+  bool repeatChar = false;       // rep
   int colours = -1;              // colors; -1 when the entry names none
   TermString keypadOn;           // smkx
   TermString keypadOff;          // rmkx
