@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "pack/field_reader.h"
+
 namespace textshow::pack {
 namespace {
 
@@ -25,42 +27,17 @@ constexpr Layout kLayout32 = {52, 0x1C, 0x20, 0x2A, 0x2C, 0x2E, 0x30, 4, 32, 4, 
 constexpr Layout kLayout64 = {64, 0x20, 0x28, 0x36, 0x38, 0x3A, 0x3C, 8, 56, 8, 32,
                               64, 4,    16,   24,   32,   40,   24,   8, 16, 6};
 
-// Reads fields in the file's byte order; a read past the end gives 0 and marks the file cut.
-class Reader {
+// Reads fields in the file's byte order, with the layout of its class.
+class Reader : public FieldReader {
  public:
   explicit Reader(std::string_view file)
-      : file_(file), big_(file[5] == kBigEndian), layout_(file[4] == kClass64 ? kLayout64 : kLayout32) {}
+      : FieldReader(file, file[5] == kBigEndian), layout_(file[4] == kClass64 ? kLayout64 : kLayout32) {}
 
   const Layout& layout() const { return layout_; }
-  bool cut() const { return cut_; }
-  size_t size() const { return file_.size(); }
-
-  uint64_t Field(uint64_t at, size_t width) {
-    if (at > file_.size() || width > file_.size() - at) {
-      cut_ = true;
-      return 0;
-    }
-    uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i) {
-      const uint8_t b = static_cast<uint8_t>(file_[at + (big_ ? i : width - 1 - i)]);
-      value = (value << 8) | b;
-    }
-    return value;
-  }
   uint64_t Word(uint64_t at) { return Field(at, layout_.word); }
 
-  // Whether [at, at + length) lies in the file; marks it cut otherwise.
-  bool Holds(uint64_t at, uint64_t length) {
-    if (at <= file_.size() && length <= file_.size() - at) return true;
-    cut_ = true;
-    return false;
-  }
-
  private:
-  std::string_view file_;
-  bool big_;
   Layout layout_;
-  bool cut_ = false;
 };
 
 struct Identity {

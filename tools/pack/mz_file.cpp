@@ -3,18 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pack/field_reader.h"
 #include "pack/pe_file.h"
 
 namespace textshow::pack {
 namespace {
 
 constexpr size_t kFixedHeaderBytes = 28;  // up to the overlay number
-
-uint32_t Le(std::string_view bytes, size_t at, size_t width) {
-  uint32_t value = 0;
-  for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
 
 }  // namespace
 
@@ -26,9 +21,10 @@ bool IsDosProgram(std::string_view file) {
 std::string MzProblem(std::string_view file) {
   if (!IsDosProgram(file)) return {};
   if (file.size() < kFixedHeaderBytes) return "the DOS program is cut off inside its header";
-  const uint32_t lastPage = Le(file, 2, 2), pages = Le(file, 4, 2);
-  const uint32_t relocations = Le(file, 6, 2), headerParagraphs = Le(file, 8, 2);
-  const uint32_t relocationTable = Le(file, 0x18, 2);
+  FieldReader r(file);
+  const uint32_t lastPage = r.Field(2, 2), pages = r.Field(4, 2);
+  const uint32_t relocations = r.Field(6, 2), headerParagraphs = r.Field(8, 2);
+  const uint32_t relocationTable = r.Field(0x18, 2);
   if (pages == 0 || lastPage >= 512) return "the DOS program's header is damaged (its size fields)";
   // The load image ends where the header says, within the last 512-byte page.
   const uint32_t declared = (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pack/field_reader.h"
+
 namespace textshow::pack {
 namespace {
 
@@ -13,28 +15,8 @@ constexpr size_t kSymbolBytes = 18;
 constexpr uint16_t kExecutableImage = 0x0002, kDll = 0x2000;
 constexpr uint16_t kPe32 = 0x10B, kPe32Plus = 0x20B;
 
-// Little-endian fields; a read past the end gives 0 and marks the file cut.
-class Reader {
- public:
-  explicit Reader(std::string_view file) : file_(file) {}
-  bool cut() const { return cut_; }
-
-  uint64_t Field(uint64_t at, size_t width) {
-    if (!Holds(at, width)) return 0;
-    uint64_t value = 0;
-    for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(file_[at + i]);
-    return value;
-  }
-  bool Holds(uint64_t at, uint64_t length) {
-    if (at <= file_.size() && length <= file_.size() - at) return true;
-    cut_ = true;
-    return false;
-  }
-
- private:
-  std::string_view file_;
-  bool cut_ = false;
-};
+// Little-endian fields, as PE files have them.
+using Reader = FieldReader;
 
 }  // namespace
 
