@@ -190,6 +190,9 @@ def scripted(work, program, keys, args="", env=None, first_row=1, rows=25):
     session = Session(work, program, args, env, rows=rows)
     try:
         wait_for_frame(session, frames[0], "at the start", first_row)
+        # wine's console host may still be taking over the terminal when the first frame shows:
+        # a key sent at once was seen lost (twice, each in the first run after a build).
+        time.sleep(0.3)
         for n, token in enumerate(keys, start=1):
             session.send(token)
             if n < len(frames):
