@@ -53,7 +53,7 @@ endfunction()
 file(GLOB TEXTSHOW_WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/document/*.cpp ${CMAKE_SOURCE_DIR}/src/screen/*.cpp
   ${CMAKE_SOURCE_DIR}/src/prompts/*.cpp ${CMAKE_SOURCE_DIR}/src/output/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/viewer/*.cpp ${TEXTSHOW_WEB_SOURCE}/main.cpp ${TEXTSHOW_WEB_SOURCE}/machine.cpp)
+  ${CMAKE_SOURCE_DIR}/src/viewer/*.cpp ${TEXTSHOW_WEB_SOURCE}/main.cpp ${TEXTSHOW_WEB_SOURCE}/page_machine.cpp)
 list(FILTER TEXTSHOW_WEB_SOURCES EXCLUDE REGEX "/block_data\\.cpp$")
 set(TEXTSHOW_WEB_OBJECTS)
 foreach(source ${TEXTSHOW_WEB_SOURCES})

@@ -305,6 +305,156 @@ const CASES = {
     checkClean(page);
   },
 
+  async save() {
+    // Send to "F"ile downloads the file job's bytes under the name typed, cleaned of what no file
+    // name may hold; the offered name first, then one typed.
+    const work = workFolder("save");
+    const doc = packed(work, "fSaving\r\nTab\there, \x06bold\x05 and a \x0f" + "12link\r\n" + numbered("", 40));
+    for (const [typed, wanted, saved] of [["", "OUTFILE", "OUTFILE"], ["../a<b>:c.txt", "a_b__c.txt", "../a<b>:c.txt"]]) {
+      const keys = tokens("P", "F", ...(typed ? [typed] : []), "Enter");
+      const oracleWork = path.join(work, "oracle", "sub");
+      fs.mkdirSync(oracleWork, { recursive: true });
+      const { frames } = oracle(doc, keys, { work: oracleWork });
+      const page = await open(doc);
+      await waitForFrame(page, frames[0], "at the start");
+      let download = null;
+      for (let n = 1; n <= keys.length; ++n) {
+        if (n === keys.length) {
+          [download] = await Promise.all([page.waitForEvent("download", { timeout: DEADLINE_MS }),
+                                          page.keyboard.press(key(keys[n - 1])[0])]);
+        } else {
+          await page.keyboard.press(key(keys[n - 1])[0]);
+        }
+        if (n < frames.length) await waitForFrame(page, frames[n], `after ${keys[n - 1]} (key ${n})`);
+      }
+      const got = fs.readFileSync(await download.path());
+      const want = fs.readFileSync(path.join(oracleWork, saved));
+      if (!got.equals(want)) throw new Failure(`the download differs from the file job's:\n${got.slice(0, 120)}\n${want.slice(0, 120)}`);
+      if (download.suggestedFilename() !== wanted) throw new Failure("downloaded as " + download.suggestedFilename());
+      checkClean(page);
+    }
+  },
+
+  async print() {
+    // Send to "P"rinter: the browser's print of the job's printer stream, its codes as bold,
+    // underline and italic, each form feed a new page.
+    const work = workFolder("print");
+    const doc = packed(work, "pPrinting\r\nA\x06B\x05\tC \x03U\x04 \x10I\x11\r\n" + numbered("", 70));
+    const expected = path.join(work, "expected.prn");
+    const keys = tokens("P", "Enter", "n");
+    const { frames } = oracle(doc, keys, { work: path.join(work, "oracle"), printed: expected });
+    const page = await open(doc);
+    await waitForFrame(page, frames[0], "at the start");
+    for (let n = 1; n <= keys.length; ++n) {
+      await page.keyboard.press(key(keys[n - 1])[0]);
+      if (n < frames.length) await waitForFrame(page, frames[n], `after ${keys[n - 1]} (key ${n})`);
+    }
+    await waitFor(page, () => window.printCalls > 0, "the print");
+    const printed = Buffer.from(await page.evaluate(() => Array.from(document.getElementById("print").printed)));
+    const want = fs.readFileSync(expected);
+    if (!printed.equals(want)) throw new Failure(`the printed stream (${printed.length} bytes) differs from the job's (${want.length})`);
+    const view = await page.evaluate(() => ({
+      pages: document.querySelectorAll("#print pre").length,
+      bold: [...document.querySelectorAll("#print .pb")].map((e) => e.textContent).join(""),
+      underline: [...document.querySelectorAll("#print .pu")].map((e) => e.textContent).join(""),
+      italic: [...document.querySelectorAll("#print .pi")].map((e) => e.textContent).join(""),
+      first: document.querySelector("#print pre").textContent.split("\n").slice(0, 7),
+    }));
+    const feeds = [...want].filter((b) => b === 12).length;
+    if (view.pages !== feeds + 1 || view.bold !== "B" || view.underline !== "U" || view.italic !== "I" ||
+        view.first[0].trim() !== "1." || view.first[6] !== "AB\tC U I") {
+      throw new Failure("the print view: " + JSON.stringify(view) + ", form feeds " + feeds);
+    }
+    checkClean(page);
+  },
+
+  async touch() {
+    // In a phone-sized window: a swipe up pages down, down pages up, a tap on a menu digit
+    // follows it, a tap on "F"ind opens the field, where the on-screen keyboard types.
+    const work = workFolder("touch");
+    const context = { viewport: { width: 640, height: 360 }, hasTouch: true, isMobile: true };
+    const keys = ["PgDn", "PgUp", "2", "Home", "F", ...tokens("keys"), "Enter"];
+    const { frames } = oracle(manual(), keys, { work: path.join(work, "oracle") });
+    const page = await open(manual(), { context });
+    const cdp = await page.context().newCDPSession(page);
+    const cellCentre = async (column, row) => {
+      const g = await page.evaluate(() => { const r = document.getElementById("grid").getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+      return [g[0] + (column - 0.5) * g[2] / 80, g[1] + (row - 0.5) * g[3] / 25];
+    };
+    const touch = async (points) => {
+      for (const [type, x, y] of points) {
+        await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y }] });
+      }
+    };
+    const swipe = async (fromRow, toRow) => {
+      const [x, y0] = await cellCentre(40, fromRow), [, y1] = await cellCentre(40, toRow);
+      const steps = [["touchStart", x, y0]];
+      for (let i = 1; i <= 5; ++i) steps.push(["touchMove", x, y0 + (y1 - y0) * i / 5]);
+      await touch([...steps, ["touchEnd", x, y1]]);
+    };
+    const tap = async (column, row) => {
+      const [x, y] = await cellCentre(column, row);
+      await touch([["touchStart", x, y], ["touchEnd", x, y]]);
+    };
+    const find = (frame, row, text) => [...frame.rows[row - 1][0]].join("").indexOf(text) + 1;
+    await waitForFrame(page, frames[0], "at the start");
+    await swipe(18, 6);
+    await waitForFrame(page, frames[1], "after a swipe up");
+    await swipe(6, 18);
+    await waitForFrame(page, frames[2], "after a swipe down");
+    const menuRow = frames[2].rows.findIndex(([g]) => g.includes("2  The keys")) + 1;
+    await tap(find(frames[2], menuRow, "2  The keys"), menuRow);
+    await waitForFrame(page, frames[3], "after a tap on the digit 2");
+    await page.keyboard.press("Home");
+    await waitForFrame(page, frames[4], "after Home");
+    await tap(find(frames[4], 25, '"F"ind') + 2, 25);
+    await waitForFrame(page, frames[5], 'after a tap on "F"ind');
+    if (!await page.evaluate(() => document.activeElement === document.getElementById("typing"))) {
+      throw new Failure("the field is open but the on-screen keyboard's input has no focus");
+    }
+    for (let n = 0; n < 4; ++n) {
+      await page.keyboard.insertText("keys"[n]);
+      await waitForFrame(page, frames[6 + n], "after the on-screen keyboard typed " + "keys"[n]);
+    }
+    await page.keyboard.press("Enter");
+    await waitForFrame(page, frames[10], "after Enter");
+    checkClean(page);
+
+    // Upright, 80 columns would be too small to read: the page says so and pans.
+    const upright = await open(manual(), { context: { ...context, viewport: { width: 360, height: 640 } } });
+    await waitForFrame(upright, frames[0], "upright at the start");
+    const state = await upright.evaluate(() => ({
+      hint: !document.getElementById("hint").hidden, type: Number(document.body.dataset.type),
+      pans: document.scrollingElement.scrollWidth > document.scrollingElement.clientWidth,
+    }));
+    if (!state.hint || !state.pans || state.type < 9) throw new Failure("upright: " + JSON.stringify(state));
+  },
+
+  async markup() {
+    // A document whose title and text hold markup shows it as text: no element, no script, no
+    // request comes of it, and the page's policy refuses every request.
+    const work = workFolder("markup");
+    const title = '<script>alert(1)</script> & "q" </title><b>';
+    const doc = packed(work, "f" + title + "\r\n<b>bold?</b> &amp; \"x\" <img src=x onerror=alert(2)>\r\n" +
+                             "<script>alert(3)</script>\r\n");
+    const { page } = await scripted(work, doc, tokens("F", "<img", "Enter"));
+    if (await page.title() !== title.trim()) throw new Failure("title " + JSON.stringify(await page.title()));
+    const elements = await page.evaluate(() => ({
+      scripts: document.scripts.length, grid: document.querySelectorAll("#grid *:not(.row):not(span)").length,
+      images: document.images.length, bold: document.querySelectorAll("b").length,
+    }));
+    if (elements.scripts !== 3 || elements.grid || elements.images || elements.bold) {
+      throw new Failure("markup became elements: " + JSON.stringify(elements));
+    }
+    const refused = await page.evaluate(() => new Promise((resolve) => {
+      document.addEventListener("securitypolicyviolation", (e) => resolve(e.violatedDirective), { once: true });
+      fetch("file:///etc/hostname").catch(() => {});
+    }));
+    if (!refused.startsWith("connect-src")) throw new Failure("a request was not refused by the policy: " + refused);
+    page.errors = page.errors.filter((e) => !e.includes("Content Security Policy") && !e.includes("Failed to fetch"));
+    checkClean(page);
+  },
+
   async sizes() {
     // 80 x 25 cells at every window size, with the PC's proportions, inside the window.
     const work = workFolder("sizes");

@@ -6,7 +6,7 @@
 #include "document/block.h"
 #include "document/cp437.h"
 #include "document/line_index.h"
-#include "platform/web/machine.h"
+#include "platform/web/page_machine.h"
 #include "screen/console.h"
 #include "viewer/program.h"
 #include "viewer/startup.h"

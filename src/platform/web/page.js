@@ -410,22 +410,21 @@
   // The screen as large as the window allows, with the PC's cell proportions (9 x 16 dots): the
   // text is laid out at one size and scaled as a whole. Where that makes the type too small to
   // read (a phone held upright), it keeps a readable size, the page pans, and a hint says why.
-  const READABLE = 9;
+  const READABLE = 9;  // px of type
   function fit() {
     grid.style.transform = "";
     const natural = grid.getBoundingClientRect();
-    const baseSize = parseFloat(getComputedStyle(grid).fontSize);
+    const typeAtOne = parseFloat(getComputedStyle(grid).fontSize) * 400 / natural.height;
     const width = document.documentElement.clientWidth, height = document.documentElement.clientHeight;
     let scale = Math.min(width / 720, height / 400);
-    const narrow = scale * 16 < READABLE && height > width;
-    if (narrow) scale = READABLE / 16;
-    const sx = scale * 720 / natural.width, sy = scale * 400 / natural.height;
-    grid.style.transform = "scale(" + sx + "," + sy + ")";
+    const narrow = scale * typeAtOne < READABLE && height > width;
+    if (narrow) scale = READABLE / typeAtOne;
+    grid.style.transform = "scale(" + scale * 720 / natural.width + "," + scale * 400 / natural.height + ")";
     screenBox.style.width = scale * 720 + "px";
     screenBox.style.height = scale * 400 + "px";
-    document.body.classList.toggle("narrow", narrow);
+    document.documentElement.classList.toggle("narrow", narrow);
     hint.hidden = !narrow;
-    document.body.dataset.type = (baseSize * sy).toFixed(1);
+    document.body.dataset.type = (scale * typeAtOne).toFixed(1);
   }
   window.addEventListener("resize", fit);
   fit();

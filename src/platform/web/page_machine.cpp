@@ -1,4 +1,4 @@
-#include "platform/web/machine.h"
+#include "platform/web/page_machine.h"
 
 #include "platform/web/imports.h"
 
