@@ -12,7 +12,7 @@ if(NOT TEXTSHOW_NODE OR NOT TEXTSHOW_CHROMIUM OR NOT EXISTS ${CMAKE_SOURCE_DIR}/
   return()
 endif()
 foreach(case startup navigation link find_repeat editor break colour_argument light_backgrounds sizes save print
-        touch markup)
+        touch markup tool)
   add_test(NAME web.${case} COMMAND ${TEXTSHOW_NODE} ${CMAKE_SOURCE_DIR}/tests/web/web_page.mjs ${case})
   set_tests_properties(web.${case} PROPERTIES
     ENVIRONMENT "TEXTSHOW_BUILD_DIR=${CMAKE_BINARY_DIR};TEXTSHOW_CHROMIUM=${TEXTSHOW_CHROMIUM}" TIMEOUT 120)

@@ -455,6 +455,47 @@ const CASES = {
     checkClean(page);
   },
 
+  async tool() {
+    // textshow-pack writes a document into a copy of the page and reads it back; a page that is
+    // cut off or damaged is refused with the reason, and OUTPUT is then not written at all.
+    const work = workFolder("tool");
+    const text = "fTool\r\nOne \x06two\x05\r\n";
+    const doc = packed(work, text);
+    const extracted = path.join(work, "back.txt");
+    execFileSync(PACK, ["--extract", doc, extracted], { stdio: "pipe" });
+    if (fs.readFileSync(extracted, "latin1") !== text.replace(/\r\n/g, "\n")) {
+      throw new Failure("extracted: " + JSON.stringify(fs.readFileSync(extracted, "latin1")));
+    }
+    const page = fs.readFileSync(doc, "latin1");
+    const module = page.indexOf('id="module">') + 'id="module">'.length;
+    let cut = module + 4000;
+    while ((page.charCodeAt(cut) & 0xC0) === 0x80) ++cut;  // not inside a byte's two characters
+    const damaged = [
+      ["cut off", page.slice(0, Math.floor(page.length * 0.6)), "cut off"],
+      ["module cut", page.slice(0, cut) + page.slice(page.indexOf("</script>", module)), "not a whole WebAssembly module"],
+      ["module damaged", page.slice(0, module + 100) + "\xC4<" + page.slice(module + 101), "stands for no byte"],
+      ["module twice", page.replace("</body>", '<script type="application/wasm" id="module">AAAA</script></body>'), "module element"],
+    ];
+    for (const [what, bytes, reason] of damaged) {
+      const program = path.join(work, "damaged.html"), out = path.join(work, "out.html");
+      fs.writeFileSync(program, bytes, "latin1");
+      let message = "";
+      try {
+        execFileSync(PACK, ["--cp437", "--program", program, path.join(work, "doc.txt"), out], { stdio: "pipe" });
+      } catch (e) {
+        message = String(e.stderr);
+      }
+      if (!message.includes(reason) || fs.existsSync(out)) {
+        throw new Failure(`${what}: ${message ? "told " + JSON.stringify(message) : "accepted"}` +
+                          (fs.existsSync(out) ? ", and OUTPUT was written" : ""));
+      }
+    }
+    // The packed page still runs, with its title.
+    const { page: shown } = await scripted(work, doc, ["Down"]);
+    if (await shown.title() !== "Tool") throw new Failure("title " + await shown.title());
+    checkClean(shown);
+  },
+
   async sizes() {
     // 80 x 25 cells at every window size, with the PC's proportions, inside the window.
     const work = workFolder("sizes");

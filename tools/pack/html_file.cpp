@@ -10,7 +10,6 @@ constexpr std::string_view kModuleStart = "<script type=\"application/wasm\" id=
 constexpr std::string_view kElementEnd = "</script>";
 constexpr std::string_view kPageEnd = "</html>";
 constexpr std::string_view kWasmHeader("\0asm\1\0\0\0", 8);
-constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Where the module's base64 stands in the page: [begin, end).
 struct Span {
@@ -25,39 +24,42 @@ bool FindModule(std::string_view file, Span& span) {
   return span.end != std::string_view::npos;
 }
 
-// The bytes of the base64 text, or false where it is not base64 as this build writes it (no
-// blanks, "=" only as the last one or two characters).
-bool DecodeBase64(std::string_view text, std::string& out) {
-  if (text.size() % 4 != 0) return false;
-  size_t padding = 0;
-  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+// The module stands one character per byte, in UTF-8: printable ASCII but "<" as itself, any
+// other byte b as U+0100 + b (two bytes, C4h to C7h and a continuation byte), so that the
+// page's parser keeps every byte and a document's text stays as it reads.
+bool Verbatim(uint8_t b) { return b >= 0x20 && b <= 0x7E && b != '<'; }
+
+bool DecodeModule(std::string_view text, std::string& out) {
   out.clear();
-  out.reserve(text.size() / 4 * 3);
-  uint32_t group = 0;
+  out.reserve(text.size());
   for (size_t at = 0; at < text.size(); ++at) {
-    const bool pad = at >= text.size() - padding;
-    const size_t value = pad ? 0 : kBase64.find(text[at]);
-    if (value == std::string_view::npos) return false;
-    group = (group << 6) | static_cast<uint32_t>(value);
-    if (at % 4 == 3) {
-      out += static_cast<char>(group >> 16);
-      out += static_cast<char>((group >> 8) & 0xFF);
-      out += static_cast<char>(group & 0xFF);
-      group = 0;
+    const uint8_t b = static_cast<uint8_t>(text[at]);
+    if (Verbatim(b)) {
+      out += static_cast<char>(b);
+      continue;
     }
+    if (b < 0xC4 || b > 0xC7 || at + 1 >= text.size()) return false;
+    const uint8_t next = static_cast<uint8_t>(text[++at]);
+    if ((next & 0xC0) != 0x80) return false;
+    const unsigned value = ((b & 0x1Fu) << 6 | (next & 0x3Fu)) - 0x100;
+    if (Verbatim(static_cast<uint8_t>(value))) return false;  // this build never writes those so
+    out += static_cast<char>(value);
   }
-  out.resize(out.size() - padding);
   return true;
 }
 
-std::string EncodeBase64(std::string_view bytes) {
+std::string EncodeModule(std::string_view bytes) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t at = 0; at < bytes.size(); at += 3) {
-    const size_t n = bytes.size() - at < 3 ? bytes.size() - at : 3;
-    uint32_t group = 0;
-    for (size_t i = 0; i < 3; ++i) group = (group << 8) | (i < n ? static_cast<uint8_t>(bytes[at + i]) : 0);
-    for (size_t i = 0; i < 4; ++i) out += i <= n ? kBase64[(group >> (18 - 6 * i)) & 63] : '=';
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (Verbatim(b)) {
+      out += c;
+    } else {
+      const unsigned value = 0x100u + b;
+      out += static_cast<char>(0xC0 | (value >> 6));
+      out += static_cast<char>(0x80 | (value & 0x3F));
+    }
   }
   return out;
 }
@@ -87,16 +89,16 @@ bool WholeModule(std::string_view module) {
 bool IsWebPage(std::string_view file) { return file.substr(0, kDoctype.size()) == kDoctype; }
 
 std::string WebPageProblem(std::string_view file) {
-  Span span;
-  if (!FindModule(file, span)) return "a web page without one whole module element: not a textshow page";
   const size_t end = file.find_last_not_of(" \t\r\n");
   if (end == std::string_view::npos || end + 1 < kPageEnd.size() ||
       file.substr(end + 1 - kPageEnd.size(), kPageEnd.size()) != kPageEnd) {
     return "the web page is cut off (it does not end with </html>)";
   }
+  Span span;
+  if (!FindModule(file, span)) return "a web page without one whole module element: not a textshow page";
   std::string module;
-  if (!DecodeBase64(file.substr(span.begin, span.end - span.begin), module)) {
-    return "the web page's module is damaged (its base64 is broken)";
+  if (!DecodeModule(file.substr(span.begin, span.end - span.begin), module)) {
+    return "the web page's module is damaged (a character that stands for no byte)";
   }
   if (!WholeModule(module)) return "the web page's module is damaged or cut off (not a whole WebAssembly module)";
   return {};
@@ -105,7 +107,7 @@ std::string WebPageProblem(std::string_view file) {
 std::string WebPageModule(std::string_view file) {
   Span span;
   std::string module;
-  if (FindModule(file, span)) DecodeBase64(file.substr(span.begin, span.end - span.begin), module);
+  if (FindModule(file, span)) DecodeModule(file.substr(span.begin, span.end - span.begin), module);
   return module;
 }
 
@@ -113,7 +115,7 @@ std::string WithWebPageModule(std::string_view file, std::string_view module) {
   Span span;
   if (!FindModule(file, span)) return std::string(file);
   std::string out(file.substr(0, span.begin));
-  out += EncodeBase64(module);
+  out += EncodeModule(module);
   out += file.substr(span.end);
   return out;
 }

@@ -1,5 +1,6 @@
 // The web page as a program file: the module, with the document block in its data, stands in
-// the page as base64 inside one element. The block is found and written in the decoded module.
+// the page inside one element, one character per byte. The block is found and written in the
+// decoded module.
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@ namespace textshow::pack {
 bool IsWebPage(std::string_view file);
 
 // What keeps the page from being read as a program, or an empty string: its module element
-// missing or given twice, the page cut off, the base64 damaged, the module not a whole
+// missing or given twice, the page cut off, the module's characters damaged, the module not a whole
 // WebAssembly module.
 std::string WebPageProblem(std::string_view file);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the page: the template with its style, the font and the module as base64, the script,
-and a Content-Security-Policy that lets through only that style, that script and the module's
-compilation, and no request at all.
+"""Writes the page: the template with its style, the font as base64, the module one character per
+byte (printable ASCII but "<" as itself, any other byte b as U+0100 + b, so that a document's
+text stays readable to gzip), the script, and a Content-Security-Policy that lets through only
+that style, that script and the module's compilation, and no request at all.
 
   make_page.py TEMPLATE STYLE SCRIPT FONT.woff2 FONT.metrics MODULE.wasm OUT.html
 """
@@ -17,6 +18,10 @@ def digest(text):
     return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode()).digest()).decode()
 
 
+def module_text(data):
+    return "".join(chr(b) if 0x20 <= b <= 0x7E and b != 0x3C else chr(0x100 + b) for b in data)
+
+
 def main(template, style, script, font, metrics, module, out):
     advance, ascent, descent = (float(v) for v in open(metrics).read().split())
     line = ascent + descent
@@ -28,12 +33,12 @@ def main(template, style, script, font, metrics, module, out):
     js = "\n" + "".join(line.lstrip() for line in open(script) if not line.lstrip().startswith("//"))
     policy = ("default-src 'none'; script-src %s 'wasm-unsafe-eval'; style-src %s; "
               "base-uri 'none'; form-action 'none'" % (digest(js), digest(css)))
-    page = open(template).read()
+    page = open(template, encoding="utf-8").read()
     for name, value in [("POLICY", policy), ("STYLE", css),
                         ("FONT", base64.b64encode(open(font, "rb").read()).decode()),
-                        ("MODULE", base64.b64encode(open(module, "rb").read()).decode()), ("SCRIPT", js)]:
+                        ("MODULE", module_text(open(module, "rb").read())), ("SCRIPT", js)]:
         page = page.replace("@%s@" % name, value, 1)
-    with open(out, "w") as f:
+    with open(out, "w", encoding="utf-8") as f:
         f.write(page)
 
 

@@ -10,7 +10,10 @@
   const again = $("again"), typing = $("typing"), hint = $("hint");
 
   const bytesOf = (id) => Uint8Array.from(atob($(id).textContent.replace(/\s+/g, "")), (c) => c.charCodeAt(0));
-  const moduleBytes = bytesOf("module");
+  // The module stands one character per byte: U+0100 + b for a byte that is not printable ASCII.
+  const moduleText = $("module").textContent;
+  const moduleBytes = new Uint8Array(moduleText.length);
+  for (let i = 0; i < moduleText.length; ++i) moduleBytes[i] = moduleText.charCodeAt(i) & 0xFF;
 
   // The embedded font, handed to the browser as bytes: no address is ever fetched.
   try {
