@@ -513,6 +513,11 @@ const CASES = {
       }
       checkClean(page);
     }
+    // A window that changes is fitted again.
+    const { page } = await scripted(work, manual(), []);
+    await page.setViewportSize({ width: 600, height: 900 });
+    await waitFor(page, () => Math.abs(document.getElementById("grid").getBoundingClientRect().width - 600) < 1.5,
+                  "the screen fitted to the new window");
   },
 };
 

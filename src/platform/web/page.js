@@ -54,9 +54,11 @@
       const i = alt ? 3 : ctrl ? 2 : e.shiftKey ? 1 : 0;
       return [0, base[i] + (n <= 10 ? n - 1 : n - 11)];
     }
-    if (e.code in EXTENDED && !(e.code.startsWith("Numpad") && !e.getModifierState("NumLock"))) {
+    // The keypad's keys without Num Lock come as the keys they stand for.
+    const extended = EXTENDED[e.code] || (e.code.startsWith("Numpad") ? EXTENDED[e.key] : undefined);
+    if (extended) {
       if (alt) return null;  // history and the like
-      const [plain, withCtrl] = EXTENDED[e.code];
+      const [plain, withCtrl] = extended;
       if (ctrl) return withCtrl ? [0, withCtrl] : null;
       return [0, plain];
     }
@@ -341,7 +343,7 @@
   document.addEventListener("keydown", (e) => {
     if (!run) return;
     const selected = String(window.getSelection() || "") !== "";
-    if (e.ctrlKey && (e.code === "Pause" || e.key === "Cancel" || (e.code === "KeyC" && !selected))) {
+    if (e.ctrlKey && (e.code === "Pause" || e.key === "Cancel" || (e.key.toLowerCase() === "c" && !selected))) {
       e.preventDefault();
       run.pressBreak();
       return;
