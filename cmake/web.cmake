@@ -85,12 +85,12 @@ foreach(program "textshow;20000" "textshow-10k;10000")
                        -DTEXTSHOW_TEXT_CAPACITY=${capacity})
   set(linked ${TEXTSHOW_WEB_DIR}/obj/${name}.wasm)
   set(module ${TEXTSHOW_WEB_DIR}/${name}.wasm)
-  # The module waits for a key or the clock in read_key and wait: Asyncify saves its stack there
+  # The module waits for a key or the clock in wait_key and wait: Asyncify saves its stack there
   # and the page resumes it.
   add_custom_command(OUTPUT ${module}
     COMMAND ${TEXTSHOW_WEB_LD} --no-entry --gc-sections --lto-O2 --export-if-defined=__wasm_call_ctors
             -z stack-size=65536 -o ${linked} ${TEXTSHOW_WEB_OBJECTS} ${block}
-    COMMAND ${TEXTSHOW_WEB_OPT} ${linked} --asyncify --pass-arg=asyncify-imports@env.read_key,env.wait -Oz
+    COMMAND ${TEXTSHOW_WEB_OPT} ${linked} --asyncify --pass-arg=asyncify-imports@env.wait_key,env.wait -Oz
             --strip-debug --strip-producers -o ${module}
     DEPENDS ${TEXTSHOW_WEB_OBJECTS} ${block}
     COMMENT "Web: linking ${name}.wasm"

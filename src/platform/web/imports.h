@@ -1,6 +1,7 @@
-// What the page gives the module: the screen, the keys, the clock, the bell, the break, the
-// outputs and the end. Each is a function of the page's script; read_key and wait may suspend the
-// module until the page has a key or the time has passed.
+// What the page gives the module: the screen, the waits for a key and for time, the bell, the
+// outputs and the end. Each is a function of the page's script; wait_key and wait suspend the
+// module until the page has a key or the time has passed. The keys themselves the page hands to
+// the module's exports (main.cpp), which queue them in the machine.
 #pragma once
 
 #include <cstddef>
@@ -18,13 +19,11 @@ void textshow_web_screen(const uint8_t* cells, uint32_t rows, uint32_t column, u
 // Text written before the first frame (the usage message): the page shows it as plain text.
 TEXTSHOW_WEB_IMPORT(echo) void textshow_web_echo(const char* bytes, size_t count);
 
-// The next key as character | scan << 8; waits for one. 0 is the Ctrl-Break keystroke.
-TEXTSHOW_WEB_IMPORT(read_key) uint32_t textshow_web_read_key();
-TEXTSHOW_WEB_IMPORT(key_waiting) uint32_t textshow_web_key_waiting();
-TEXTSHOW_WEB_IMPORT(discard_keys) void textshow_web_discard_keys();
+// Returns once the page has put a key into the machine's queue (or the break); waits meanwhile.
+TEXTSHOW_WEB_IMPORT(wait_key) void textshow_web_wait_key();
+// Returns after the time, or at the break; keys typed meanwhile go into the queue.
 TEXTSHOW_WEB_IMPORT(wait) void textshow_web_wait(uint32_t milliseconds);
 TEXTSHOW_WEB_IMPORT(bell) void textshow_web_bell();
-TEXTSHOW_WEB_IMPORT(take_break) uint32_t textshow_web_take_break();
 
 // The outputs: 0 the printer (the browser's print), 1 the file (a download under `name`).
 TEXTSHOW_WEB_IMPORT(printer_status) uint32_t textshow_web_printer_status();

@@ -6,6 +6,7 @@
 #include "document/block.h"
 #include "document/cp437.h"
 #include "document/line_index.h"
+#include "machine/pc_keys.h"
 #include "platform/web/page_machine.h"
 #include "screen/console.h"
 #include "viewer/program.h"
@@ -18,6 +19,8 @@ using namespace textshow;
 web::PageMachine machine;
 LineIndex titleIndex;
 
+pc::Modifiers ModifiersOf(uint32_t bits) { return pc::Modifiers{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0}; }
+
 }  // namespace
 
 extern "C" {
@@ -28,6 +31,29 @@ char textshow_web_command[128];
 // Where Asyncify keeps the suspended module's stack while the page waits for a key or the clock:
 // the first two words are its start and end, the rest the room.
 uint32_t textshow_web_suspended[1024];
+
+// The keys, as the page tells them: a character typed (a code page 437 byte), a grey editing or
+// cursor key (pc::GreyKey) or a function key (1 to 12) with the modifiers (1 Shift, 2 Ctrl,
+// 4 Alt), an extended key by its code, the break. Each goes into the machine's queue as the
+// PC's keyboard BIOS would give it.
+__attribute__((export_name("key_typed"))) void textshow_web_key_typed(uint32_t byte) {
+  const uint8_t b = static_cast<uint8_t>(byte);
+  machine.keys().Push(b < 128 ? pc::Typed(b) : Keystroke{b, 0});
+}
+__attribute__((export_name("key_grey"))) void textshow_web_key_grey(uint32_t key, uint32_t modifiers) {
+  if (key <= static_cast<uint32_t>(pc::GreyKey::Del)) {
+    machine.keys().Push(pc::GreyKeystroke(static_cast<pc::GreyKey>(key), ModifiersOf(modifiers)));
+  }
+}
+__attribute__((export_name("key_function"))) void textshow_web_key_function(uint32_t number, uint32_t modifiers) {
+  if (number >= 1 && number <= 12) {
+    machine.keys().Push(pc::FunctionKeystroke(static_cast<int>(number), ModifiersOf(modifiers)));
+  }
+}
+__attribute__((export_name("key_extended"))) void textshow_web_key_extended(uint32_t code) {
+  machine.keys().Push(pc::Extended(static_cast<uint8_t>(code)));
+}
+__attribute__((export_name("key_break"))) void textshow_web_key_break() { machine.keys().PushBreak(); }
 
 __attribute__((export_name("glyph"))) uint32_t textshow_web_glyph(uint32_t b) {
   return CodePointOf(static_cast<uint8_t>(b));

@@ -22,57 +22,39 @@
     face.load().then(fit, () => {});
   } catch (e) { /* the page's fallback monospace font then */ }
 
-  // The PC's scan codes of the keys by KeyboardEvent.code, and those of the keys that give no
-  // character (extended keys: character 0).
-  const SCAN = {
-    Escape: 1, Digit1: 2, Digit2: 3, Digit3: 4, Digit4: 5, Digit5: 6, Digit6: 7, Digit7: 8, Digit8: 9, Digit9: 10,
-    Digit0: 11, Minus: 12, Equal: 13, Backspace: 14, Tab: 15, KeyQ: 16, KeyW: 17, KeyE: 18, KeyR: 19, KeyT: 20,
-    KeyY: 21, KeyU: 22, KeyI: 23, KeyO: 24, KeyP: 25, BracketLeft: 26, BracketRight: 27, Enter: 28, KeyA: 30,
-    KeyS: 31, KeyD: 32, KeyF: 33, KeyG: 34, KeyH: 35, KeyJ: 36, KeyK: 37, KeyL: 38, Semicolon: 39, Quote: 40,
-    Backquote: 41, Backslash: 43, IntlBackslash: 86, KeyZ: 44, KeyX: 45, KeyC: 46, KeyV: 47, KeyB: 48, KeyN: 49,
-    KeyM: 50, Comma: 51, Period: 52, Slash: 53, NumpadMultiply: 55, Space: 57, NumpadSubtract: 74, NumpadAdd: 78,
-    NumpadEnter: 28, NumpadDivide: 53, NumpadDecimal: 83, Numpad0: 82, Numpad1: 79, Numpad2: 80, Numpad3: 81,
-    Numpad4: 75, Numpad5: 76, Numpad6: 77, Numpad7: 71, Numpad8: 72, Numpad9: 73,
-  };
-  // Extended keys: plain, with Ctrl (0: none on the PC).
-  const EXTENDED = {
-    ArrowUp: [72, 141], ArrowDown: [80, 145], ArrowLeft: [75, 115], ArrowRight: [77, 116], PageUp: [73, 132],
-    PageDown: [81, 118], Home: [71, 119], End: [79, 117], Insert: [82, 146], Delete: [83, 147],
-  };
+  // The keys as the module takes them: [kind, value, modifiers], kind "typed" (a code page 437
+  // byte), "grey" (Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del: 0 to 9), "function"
+  // (1 to 12) or "extended" (a code); the modifiers 1 Shift, 2 Ctrl, 4 Alt.
+  const GREY = { Home: 0, ArrowUp: 1, PageUp: 2, ArrowLeft: 3, ArrowRight: 4, End: 5, ArrowDown: 6, PageDown: 7,
+                 Insert: 8, Delete: 9 };
   const FKEY = /^F([1-9]|1[0-2])$/;
 
-  // A keystroke for the event, or null when the browser keeps the key.
+  // The key for the event, or null when the browser keeps it.
   function keystroke(e) {
-    const ctrl = e.ctrlKey && !e.getModifierState("AltGraph"), alt = e.altKey && !e.getModifierState("AltGraph");
+    const altGraph = e.getModifierState("AltGraph");
+    const ctrl = e.ctrlKey && !altGraph, alt = e.altKey && !altGraph;
     if (e.metaKey) return null;
+    const modifiers = (e.shiftKey ? 1 : 0) | (ctrl ? 2 : 0) | (alt ? 4 : 0);
     const f = FKEY.exec(e.code);
     if (f) {
       const n = Number(f[1]);
       // The browser's own: reload, full screen, its tools, closing the tab or the window.
-      if ((n === 5 || n === 11 || n === 12) || (n === 4 && (ctrl || alt))) return null;
-      const base = n <= 10 ? [59, 84, 94, 104] : [133, 135, 137, 139];
-      const i = alt ? 3 : ctrl ? 2 : e.shiftKey ? 1 : 0;
-      return [0, base[i] + (n <= 10 ? n - 1 : n - 11)];
+      if (n === 5 || n === 11 || n === 12 || (n === 4 && (ctrl || alt))) return null;
+      return ["function", n, modifiers];
     }
     // The keypad's keys without Num Lock come as the keys they stand for.
-    const extended = EXTENDED[e.code] || (e.code.startsWith("Numpad") ? EXTENDED[e.key] : undefined);
-    if (extended) {
-      if (alt) return null;  // history and the like
-      const [plain, withCtrl] = extended;
-      if (ctrl) return withCtrl ? [0, withCtrl] : null;
-      return [0, plain];
-    }
+    const grey = e.code in GREY ? GREY[e.code] : e.code.startsWith("Numpad") ? GREY[e.key] : undefined;
+    if (grey !== undefined) return alt ? null : ["grey", grey, modifiers];  // Alt: history and the like
     if (alt || ctrl) return null;
-    const scan = SCAN[e.code] || 0;
     switch (e.key) {
-      case "Escape": return [27, 1];
-      case "Enter": return [13, 28];
-      case "Backspace": return [8, 14];
-      case "Tab": return e.shiftKey ? [0, 15] : [9, 15];
+      case "Escape": return ["typed", 27];
+      case "Enter": return ["typed", 13];
+      case "Backspace": return ["typed", 8];
+      case "Tab": return e.shiftKey ? ["extended", 15] : ["typed", 9];
     }
     if ([...e.key].length !== 1) return null;
     const b = byteOf.get(e.key);
-    return b === undefined ? null : [b, scan];
+    return b === undefined ? null : ["typed", b];
   }
 
   // What the module shows, kept for taps: the cells, the cursor.
@@ -209,9 +191,13 @@
   }
 
   function start() {
-    const keys = [];
-    let wake = null;  // resumes a suspended read or wait
-    let breakPending = false;
+    // The module's wait for a key, or for time (which only the time and the break end).
+    let waiting = null;
+    const sleep = (forKey, ms) => new Promise((resolve) => {
+      const done = () => { waiting = null; clearTimeout(timer); resolve(0); };
+      const timer = forKey ? 0 : setTimeout(done, ms);
+      waiting = { forKey, done };
+    });
     let resumeValue = 0, pending = null;
     let instance = null, suspendedStack = 0;
     const memory = () => new Uint8Array(instance.exports.memory.buffer);
@@ -244,14 +230,9 @@
         notice.textContent += text(pointer, length).replace(/\r/g, "");
         notice.hidden = false;
       },
-      read_key: suspending(() => keys.length ? keys.shift() : new Promise((resolve) => {
-        wake = () => { wake = null; resolve(keys.shift()); };
-      })),
-      key_waiting: () => (keys.length ? 1 : 0),
-      discard_keys() { keys.length = 0; },
-      wait: suspending((ms) => new Promise((resolve) => setTimeout(resolve, ms))),
+      wait_key: suspending(() => sleep(true)),
+      wait: suspending((ms) => sleep(false, ms)),
       bell: beep,
-      take_break() { const b = breakPending; breakPending = false; return b ? 1 : 0; },
       // Ready: a browser that can print (bit 7 not busy, bit 4 selected); else off line.
       printer_status: () => (typeof window.print === "function" ? 0x90 : 0x08),
       output_open(output, pointer, length) {
@@ -277,12 +258,14 @@
 
     run = {
       key(k) {
-        keys.push(k[0] | (k[1] << 8));
-        if (wake) wake();
+        if (!instance) return;
+        instance.exports["key_" + k[0]](k[1], k[2] || 0);
+        if (waiting && waiting.forKey) waiting.done();
       },
       pressBreak() {
-        breakPending = true;
-        run.key([0, 0]);
+        if (!instance) return;
+        instance.exports.key_break();
+        if (waiting) waiting.done();
       },
     };
 
@@ -359,15 +342,16 @@
     if (!run) return;
     for (const ch of typing.value) {
       const b = byteOf.get(ch);
-      if (b !== undefined) run.key([b, 0]);
+      if (b !== undefined) run.key(["typed", b]);
     }
     typing.value = "";
   });
 
   // Touch: a swipe pages, a tap on a menu digit follows it, a tap on a word of the key-help row
   // is that key.
-  const HELP = { P: [80, 25], F: [70, 33], R: [82, 19], Esc: [27, 1], PgUp: [0, 73], PgDn: [0, 81], Hm: [0, 71],
-                 End: [0, 79], "\u2191": [0, 72], "\u2193": [0, 80], Y: [89, 21], N: [78, 49] };
+  const HELP = { P: ["typed", 80], F: ["typed", 70], R: ["typed", 82], Esc: ["typed", 27], Y: ["typed", 89],
+                 N: ["typed", 78], PgUp: ["grey", 2], PgDn: ["grey", 7], Hm: ["grey", 0], End: ["grey", 5],
+                 "\u2191": ["grey", 1], "\u2193": ["grey", 6] };
   let touchStart = null;
   grid.addEventListener("touchstart", (e) => {
     if (e.touches.length === 1) touchStart = { x: e.touches[0].clientX, y: e.touches[0].clientY };
@@ -378,7 +362,7 @@
     touchStart = null;
     const box = grid.getBoundingClientRect(), cellHeight = box.height / ROWS;
     if (Math.abs(dy) > Math.max(2 * cellHeight, 30) && Math.abs(dy) > Math.abs(dx)) {
-      run.key(dy < 0 ? [0, 81] : [0, 73]);
+      run.key(["grey", dy < 0 ? GREY.PageDown : GREY.PageUp]);
       return;
     }
     if (Math.abs(dx) > cellHeight || Math.abs(dy) > cellHeight) return;  // a pan, not a tap
@@ -398,7 +382,7 @@
     const at = (c) => glyphs[cells[(row * COLUMNS + c) * 2]];
     if (row < ROWS - 1) {
       const ch = at(column);
-      return ch >= "1" && ch <= "9" ? [ch.charCodeAt(0), SCAN["Digit" + ch]] : null;
+      return ch >= "1" && ch <= "9" ? ["typed", ch.charCodeAt(0)] : null;
     }
     // The word under the finger, between blanks, commas and slashes; a quoted letter names it.
     const stop = (c) => " ,/".includes(at(c));

@@ -36,15 +36,16 @@ void PageMachine::ConsoleEcho(std::string_view bytes) {
 }
 
 Keystroke PageMachine::ReadKeystroke() {
-  const uint32_t key = textshow_web_read_key();
-  return Keystroke{static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>(key >> 8)};
+  while (keys_.Empty()) textshow_web_wait_key();
+  return keys_.Take();
 }
 
-bool PageMachine::KeystrokeWaiting() { return textshow_web_key_waiting() != 0; }
-void PageMachine::DiscardKeystrokes() { textshow_web_discard_keys(); }
-void PageMachine::Wait(uint16_t milliseconds) { textshow_web_wait(milliseconds); }
+// A wait for time ends at the break.
+void PageMachine::Wait(uint16_t milliseconds) {
+  if (!keys_.BreakPending()) textshow_web_wait(milliseconds);
+}
+
 void PageMachine::Bell() { textshow_web_bell(); }
-bool PageMachine::TakeBreak() { return textshow_web_take_break() != 0; }
 
 uint8_t PageMachine::PrinterStatus() { return static_cast<uint8_t>(textshow_web_printer_status()); }
 bool PageMachine::PrinterOpen() { return textshow_web_output_open(kPrinter, nullptr, 0) != 0; }
@@ -64,11 +65,7 @@ bool PageMachine::FileWrite(const uint8_t* bytes, size_t count, size_t& written)
 bool PageMachine::FileClose(bool complete) { return textshow_web_output_close(kFile, complete) != 0; }
 
 void PageMachine::Exit(int code, bool afterBreak) {
-  if (cleanup_) {
-    void (*cleanup)(void*) = cleanup_;
-    cleanup_ = nullptr;
-    cleanup(cleanupContext_);
-  }
+  cleanup_.Run();
   textshow_web_exit(static_cast<uint32_t>(code), afterBreak);
 }
 

@@ -1,7 +1,10 @@
-// The machine in a web page: every service is one of the page's imports. The page keeps the
-// keys, the clock and the outputs; the machine tells it which rows changed.
+// The machine in a web page: the keys the page hands over in the PC's keyboard queue, every other
+// service one of the page's imports. The page keeps the clock and the outputs; the machine tells
+// it which rows changed.
 #pragma once
 
+#include "machine/ending_cleanup.h"
+#include "machine/key_queue.h"
 #include "machine/machine.h"
 
 namespace textshow::web {
@@ -16,11 +19,11 @@ class PageMachine final : public Machine {
   void ConsoleEcho(std::string_view bytes) override;
 
   Keystroke ReadKeystroke() override;
-  bool KeystrokeWaiting() override;
-  void DiscardKeystrokes() override;
+  bool KeystrokeWaiting() override { return !keys_.Empty(); }
+  void DiscardKeystrokes() override { keys_.Clear(); }
   void Wait(uint16_t milliseconds) override;
   void Bell() override;
-  bool TakeBreak() override;
+  bool TakeBreak() override { return keys_.TakeBreak(); }
 
   uint8_t PrinterStatus() override;
   bool PrinterOpen() override;
@@ -33,17 +36,17 @@ class PageMachine final : public Machine {
   bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) override;
   bool FileClose(bool complete) override;
 
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
-    cleanup_ = cleanup;
-    cleanupContext_ = context;
-  }
+  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { cleanup_.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
+
+  // Where the page's keys go.
+  KeyQueue& keys() { return keys_; }
 
  private:
   VideoFrame shown_;
   bool presented_ = false;
-  void (*cleanup_)(void*) = nullptr;
-  void* cleanupContext_ = nullptr;
+  KeyQueue keys_;
+  EndingCleanup cleanup_;
 };
 
 }  // namespace textshow::web
