@@ -220,7 +220,19 @@ const CASES = {
     const work = workFolder("navigation");
     const keys = ["Down", "Down", "Space", "PgDn", "PgDn", "Up", "PgUp", "End", "Home", "C-PgDn", "C-PgUp",
                   "M-F1", "S-F3", "C-F2", "Home"];
-    const { page } = await scripted(work, packed(work, numbered("fNavigation\r\n", 100)), keys);
+    const { page, frames } = await scripted(work, packed(work, numbered("fNavigation\r\n", 100)), keys);
+    // The browser keeps its own shortcuts: find, print, reload, back, its tools, a new tab.
+    const kept = [["KeyF", "f", { ctrlKey: true }], ["KeyP", "p", { ctrlKey: true }], ["F5", "F5", {}],
+                  ["ArrowLeft", "ArrowLeft", { altKey: true }], ["F12", "F12", {}], ["KeyT", "t", { metaKey: true }],
+                  ["Digit1", "1", { altKey: true }]];
+    const taken = await page.evaluate((events) => events.map(([code, key, modifiers]) => {
+      const e = new KeyboardEvent("keydown", { code, key, cancelable: true, bubbles: true, ...modifiers });
+      document.dispatchEvent(e);
+      return e.defaultPrevented ? code : null;
+    }).filter(Boolean), kept);
+    if (taken.length) throw new Failure("the page took the browser's keys " + taken.join(" "));
+    await page.waitForTimeout(100);
+    await waitForFrame(page, frames[frames.length - 1], "after the browser's keys");
     checkClean(page);
   },
 
