@@ -668,6 +668,49 @@ TEST(FileSizeLimit, IsToldAsAFullDisk) {
   }
 }
 
+// A catchable ending signal a moment after the save has begun: a new file is whole or absent,
+// an existing one keeps its old text or has the whole new one; nothing is left beside it.
+TEST(EndingSignals, DuringASaveLeaveNoCutFile) {
+  std::string whole;
+  {
+    TempDir dir;
+    PtyProgram p;
+    ASSERT_TRUE(p.Started());
+    p.Type(ToFile("NEW"));
+    p.Type(kEsc);
+    ASSERT_TRUE(ExitedWith(p.Wait(4000), 0));
+    whole = ReadFile("NEW");
+    ASSERT_GT(whole.size(), 8192u) << "a save of several buffers";
+  }
+  int cut = 0;
+  for (const int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    for (const bool existing : {false, true}) {
+      for (const int delayUs : {1000, 2000, 4000}) {
+        SCOPED_TRACE(std::string(strsignal(s)) + (existing ? ", over a file" : ", a new file") + " after " +
+                     std::to_string(delayUs) + " us");
+        TempDir dir;
+        if (existing) WriteFile("NEW", "old");
+        PtyProgram p;
+        ASSERT_TRUE(p.Started());
+        p.Type(ToFile("NEW"));
+        usleep(static_cast<useconds_t>(delayUs));
+        kill(p.pid(), s);
+        const std::optional<int> status = p.Wait(4000);
+        EXPECT_TRUE(s == SIGINT ? ExitedWith(status, 255) : EndedBy(status, s));
+        if (std::filesystem::exists("NEW")) {
+          const std::string saved = ReadFile("NEW");
+          cut += saved != whole && saved != "old";
+          EXPECT_TRUE(saved == whole || (existing && saved == "old")) << saved.size() << " bytes";
+        } else {
+          EXPECT_FALSE(existing) << "the old file has gone";
+        }
+        EXPECT_LE(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}), 1);
+      }
+    }
+  }
+  std::cout << "cut files: " << cut << "\n";
+}
+
 // The folder of a new file removed while the job runs (here while it syncs the file, which
 // strace holds up): the file cannot be named, and the job says so instead of telling success.
 TEST(FolderRemoved, DuringASaveIsToldAsNotFound) {

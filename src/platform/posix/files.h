@@ -101,6 +101,9 @@ class OutputFile {
   // takes its name unless a write or the sync failed, so that a job cut short leaves what it
   // wrote and a failed one nothing. True when the sync, the naming and the close went well.
   bool Close(bool complete);
+  // Closes without naming anything: a replacement or a new file vanishes, the old file stays as
+  // it was. For an ending the reader did not ask for.
+  void Abandon();
 
   FileFailure Failure() const { return failure_; }
   int Error() const { return error_; }
@@ -117,7 +120,6 @@ class OutputFile {
   void Hold();
   void Release();
   void Drop();
-  void Abandon();
 
   int fd_ = -1;
   WaitForRoom waiter_ = nullptr;

@@ -70,6 +70,7 @@ class TerminalMachine final : public Machine {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
+  void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
