@@ -500,6 +500,38 @@ TEST(StandardInput, NoTerminalToReadKeysFrom) {
 const std::string kToPrinter = "PP\rN";
 std::string ToFile(const std::string& name) { return "PF" + Repeat("\x7f", 7) + name + "\ry"; }
 
+// A terminal as the file or the printer, the program's own or another: refused with the
+// dialog's message, so that no byte of the document reaches a screen as its codes.
+TEST(TerminalAsOutput, IsRefusedWithTheDialogsMessage) {
+  int otherMaster = -1, otherSlave = -1;
+  ASSERT_EQ(openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
+  fcntl(otherMaster, F_SETFL, O_NONBLOCK);
+  const std::string other = ttyname(otherSlave);
+  struct Case {
+    std::string file;     // or
+    std::string printer;  // TEXTSHOW_PRINTER
+  };
+  const Case cases[] = {{"/dev/tty", ""},       {"/dev/stdout", ""}, {"/proc/self/fd/1", ""},
+                        {other, ""},            {"", "/dev/tty"},    {"", other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + c.printer);
+    TempDir dir;
+    PtyProgram p(c.printer.empty() ? PtyProgram::Options{} : WithEnv("TEXTSHOW_PRINTER=" + c.printer));
+    ASSERT_TRUE(p.Started());
+    const size_t mark = p.output().size();
+    p.Type(c.file.empty() ? kToPrinter : ToFile(c.file));
+    EXPECT_TRUE(p.ReadUntil(c.file.empty() ? "PRINTER NOT READY" : "File not found", mark));
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(4000), 0));
+    // Nothing of the document: no page header, no line end of a saved text.
+    EXPECT_EQ(p.output().find("\r\n", mark), std::string::npos);
+    char got[256];
+    EXPECT_LE(read(otherMaster, got, sizeof got), 0) << "bytes reached the other terminal";
+  }
+  close(otherMaster);
+  close(otherSlave);
+}
+
 TEST(PrinterCommand, GetsNoDescriptorOfTheProgram) {
   TempDir dir;
   PtyProgram p(WithEnv("TEXTSHOW_PRINTER=|cat > /dev/null; ls /proc/self/fd > fds"));

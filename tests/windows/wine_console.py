@@ -466,8 +466,8 @@ def case_break_during_save(work):
                 os.remove(path)
 
 
-def case_held_file(work):
-    """A file another program holds open for writing is refused at once with the dialog's
+def case_unwritable_file(work):
+    """A file another program holds open for writing, and a read-only one, are refused at once with the dialog's
     message, not written and then told as a full disk; the file stays as it was."""
     path = os.path.join(work, "HELD.TXT")
     holder = subprocess.Popen(["wine", os.path.join(WINDOWS, "console-probe.exe"), "--hold-file",
@@ -494,6 +494,21 @@ def case_held_file(work):
             raise Failure("the held file changed, or something was left: %s" % os.listdir(work))
     finally:
         holder.kill()
+    # A read-only file (mode 0444, which wine shows as the read-only attribute): the same.
+    path = os.path.join(work, "READONLY.TXT")
+    with open(path, "wb") as f:
+        f.write(b"kept\r\n")
+    os.chmod(path, 0o444)
+    session = start_save(work, program, "READONLY.TXT", True)
+    try:
+        session.send("Enter")
+        wait_text(session, "Overwrite")
+        session.send("y")
+        wait_text(session, "File not found")
+    finally:
+        session.close()
+    if open(path, "rb").read() != b"kept\r\n" or leftovers(work):
+        raise Failure("the read-only file changed, or something was left: %s" % os.listdir(work))
 
 
 def case_colour_argument(work):

@@ -159,9 +159,13 @@ bool OutputFile::Open(std::string_view path) {
   const DWORD attributes = GetFileAttributesW(name);
   const bool missing = attributes == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError());
   if (!missing) {
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    // Opened for writing first, so that a read-only file fails now rather than at the end of
-    // the job; a pipe or a device is then written through this handle.
+    // The read-only attribute by itself too: a system that lets this user open such a file for
+    // writing (wine run by root) must not replace it.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+      return false;
+    }
+    // Opened for writing first, so that a file that cannot be written fails now rather than at
+    // the end of the job; a pipe or a device is then written through this handle.
     const HANDLE h = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
