@@ -225,7 +225,7 @@ bool OutputFile::OpenOnce(const char* path) {
           close(fd);
           return false;  // looked at again
         }
-        if (IsTerminal(fd)) {
+        if (options_.refuseTerminals && IsTerminal(fd)) {
           close(fd);
           errno = EPERM;
           return Fail(FileFailure::System);

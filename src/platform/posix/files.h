@@ -57,6 +57,8 @@ struct OutputOptions {
   // named temporary file stands, so that none is left behind.
   bool holdSignals = false;
   TempFile temp = TempFile::Unnamed;
+  // A terminal (IsTerminal) is refused: for the viewer, whose own screen it may be.
+  bool refuseTerminals = false;
 };
 
 // A terminal is never an output: the document's bytes would reach a screen as its codes, under
@@ -94,7 +96,7 @@ class OutputFile {
   // touched until then, and is refused where this user could not write it in place (as DOS and
   // Windows refuse a read-only file). The replacement keeps the old file's owner and group where
   // the system lets it. Anything else that exists (a FIFO, a device) is written as it is, unless
-  // `onlyRegular`; a terminal is refused. Opened without waiting: a FIFO with no reader fails.
+  // `onlyRegular`, or a terminal with `refuseTerminals`. Opened without waiting: a FIFO with no reader fails.
   // Written without blocking: a FIFO or device that takes no bytes is waited for through the
   // waiter. An empty path fails.
   bool Open(std::string_view path, const OutputOptions& options = {});
