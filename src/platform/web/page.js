@@ -75,14 +75,12 @@
     while (c < COLUMNS) {
       const attr = cells[(r * COLUMNS + c) * 2 + 1];
       let text = "";
-      const start = c;
       while (c < COLUMNS && cells[(r * COLUMNS + c) * 2 + 1] === attr) text += glyphs[cells[(r * COLUMNS + c++) * 2]];
       const span = document.createElement("span");
       const background = blink ? (attr >> 4) & 7 : attr >> 4;
       span.className = "f" + (attr & 15).toString(16) + " b" + background.toString(16) +
                        (blink && attr & 0x80 ? " k" : "");
       span.textContent = text;
-      span.dataset.c = start;
       frag.appendChild(span);
     }
     rowNodes[r].replaceChildren(frag);
@@ -94,7 +92,6 @@
     cursor.style.left = (column - 1) * 100 / COLUMNS + "%";
     cursor.style.top = ((row - 1) + Math.min(start, 7) / 8) * 100 / ROWS + "%";
     cursor.style.height = (Math.min(end, 7) - Math.min(start, 7) + 1) / 8 * 100 / ROWS + "%";
-    cursor.dataset.at = column + "," + row;
     if (cursorShown) {
       typing.focus({ preventScroll: true });
     } else if (document.activeElement === typing) {
@@ -124,7 +121,7 @@
   // A file name the reader's system takes: the last part of the path, without the characters
   // that no file name may hold.
   function cleanName(name) {
-    let base = name.split(/[\\/]/).pop().replace(/[\x00-\x1f\x7f<>:"|?*]/g, "_").replace(/^[\s.]+|[\s.]+$/g, "");
+    const base = name.split(/[\\/]/).pop().replace(/[\x00-\x1f\x7f<>:"|?*]/g, "_").replace(/^[\s.]+|[\s.]+$/g, "");
     return base || "document.txt";
   }
 
@@ -187,7 +184,7 @@
   let run = null;
 
   class Ended {
-    constructor(code, afterBreak) { this.code = code; this.afterBreak = afterBreak; }
+    constructor(code) { this.code = code; }
   }
 
   function start() {
@@ -253,7 +250,7 @@
         else if (complete) download(bytes, fileName);
         return 1;
       },
-      exit(code, afterBreak) { throw new Ended(code, afterBreak); },
+      exit(code) { throw new Ended(code); },
     };
 
     run = {
