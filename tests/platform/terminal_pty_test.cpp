@@ -365,6 +365,31 @@ TEST(SmallTerminal, EscOnTheNoticeBehindAFullKeyQueue) {
   EXPECT_TRUE(p.Cooked());
 }
 
+// The break is taken when it reaches the program, not after the keys typed before it, and not
+// after a message that stands or a wait: Ctrl-C behind 3,000 typed Repeats of a failed search,
+// at once while "NOT FOUND" stands for its two seconds.
+TEST(Break, TakenAtOnceWhateverWasTypedBefore) {
+  struct Case {
+    const char* name;
+    int keysAhead;
+  };
+  const Case cases[] = {{"WhileAMessageStands", 0}, {"Behind3000RepeatsOfAFailedSearch", 3000}};
+  for (const Case& c : cases) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Started()) << c.name;
+    p.Type("Fqqqzzzqqq\r");
+    ASSERT_TRUE(p.ReadUntil("NOT FOUND", 0, 3000)) << c.name;
+    p.Type(std::string(c.keysAhead, 'r'));
+    const auto start = Clock::now();
+    p.Type("\x03");
+    const auto status = p.Wait(30000);
+    std::cout << c.name << ": Ctrl-C ended it in " << Elapsed(start) << " ms\n";
+    EXPECT_LT(Elapsed(start), 1000) << c.name;
+    EXPECT_TRUE(ExitedWith(status, 255)) << c.name;
+    EXPECT_TRUE(p.Cooked()) << c.name;
+  }
+}
+
 // Output stopped while the program was stopped (as ^S does at the shell, or tcflow) starts again
 // when the program takes the terminal back.
 TEST(StuckTerminal, StoppedOutputStartsAgainWhenTheProgramContinues) {

@@ -375,9 +375,9 @@ def case_break(work):
         session.close()
 
 
-def case_stuck_output(work):
-    """A file job into a pipe that never reads waits with the keys served: Ctrl-C ends the
-    program with exit code 255 while the write is pending."""
+def stuck_file_job(work):
+    """The program with a file job into a pipe that never reads, waiting for it to take bytes:
+    the session and the pipe's holder."""
     pipe = "\\\\.\\pipe\\ts%d" % os.getpid()
     holder = subprocess.Popen(["wine", os.path.join(WINDOWS, "console-probe.exe"), "--hold-pipe", pipe],
                               env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -402,6 +402,18 @@ def case_stuck_output(work):
         time.sleep(0.5)
         if "SENDING TO FILE" not in session.text():
             raise Failure("the job ended although the pipe takes nothing:\n" + session.text())
+    except Exception:
+        session.close()
+        holder.kill()
+        raise
+    return session, holder
+
+
+def case_stuck_output(work):
+    """A file job into a pipe that never reads waits with the keys served: Ctrl-C ends the
+    program with exit code 255 while the write is pending."""
+    session, holder = stuck_file_job(work)
+    try:
         session.tm("send-keys", "-t", "main", "C-c")
         code = session.exit_code()
         if code != 255:
@@ -409,6 +421,63 @@ def case_stuck_output(work):
     finally:
         session.close()
         holder.kill()
+
+
+def case_stuck_output_escape(work):
+    """Esc typed behind a full key queue while the file job waits gives the job up, as on
+    POSIX, and the next Esc ends the program with exit code 0."""
+    session, holder = stuck_file_job(work)
+    try:
+        session.tm("send-keys", "-t", "main", "-l", "x" * 100)
+        time.sleep(0.5)
+        session.send("Escape")
+        deadline = time.monotonic() + 5
+        while "SENDING TO FILE" in session.text():
+            if time.monotonic() > deadline:
+                raise Failure("Esc behind 100 keys did not give the job up:\n" + session.text())
+            time.sleep(0.05)
+        # The job's message stands for 2 s, and the keys typed ahead are read after it: an Esc
+        # typed before they are would be lost behind them, as behind a full BIOS buffer.
+        time.sleep(3)
+        session.send("Escape")
+        code = session.exit_code()
+        if code != 0:
+            raise Failure("Esc after the job was given up: exit code %d" % code)
+    finally:
+        session.close()
+        holder.kill()
+
+
+def case_break_at_once(work):
+    """Ctrl-C is taken when it reaches the program: while a message stands, and behind 3,000
+    typed Repeats of a failed search, no later than Ctrl-C on the page with nothing before it."""
+    times = {}
+    for name, search, ahead in (("on the page", False, 0), ("while a message stands", True, 0),
+                                ("behind 3000 Repeats", True, 3000)):
+        session = Session(work, os.path.join(WINDOWS, "textshow.exe"))
+        try:
+            wait_text(session, "Esc to exit")
+            time.sleep(0.3)
+            if search:
+                session.send("F")
+                session.tm("send-keys", "-t", "main", "-l", "qqqzzzqqq")
+                session.send("Enter")
+                wait_text(session, "NOT FOUND")
+            if ahead:
+                session.tm("send-keys", "-t", "main", "-l", "r" * ahead)
+            started = time.monotonic()
+            session.tm("send-keys", "-t", "main", "C-c")
+            code = session.exit_code(timeout=60)
+            times[name] = time.monotonic() - started
+        finally:
+            session.close()
+        os.remove(os.path.join(work, "code"))
+        if code != 255:
+            raise Failure("Ctrl-C %s: exit code %d" % (name, code))
+    print("; ".join("Ctrl-C %s ended it in %.2f s" % item for item in times.items()))
+    for name, seconds in times.items():
+        if seconds > times["on the page"] + 1.0:
+            raise Failure("Ctrl-C %s took %.2f s, on the page %.2f s" % (name, seconds, times["on the page"]))
 
 
 def case_colour_argument(work):
