@@ -297,6 +297,32 @@ TEST(Endings, ARejectedColourPrintsTheValidOnesAndEndsWith0) {
   EXPECT_EQ(Trimmed(RowText(dos.screens.back().frame, 2)), "Valid colours 0..18");
 }
 
+// The program's own options: /?, -h and --help print the usage where the command was typed and
+// --version the version, with exit code 0 and every vector given back.
+TEST(Endings, TheUsageAndTheVersion) {
+  const struct {
+    const char* arguments;
+    const char* line;  // a whole row of the screen after the run
+  } cases[] = {{"/?", "Usage: DOC [SCHEME | --help | /? | --version]"},
+               {"--help", "Usage: DOC [SCHEME | --help | /? | --version]"},
+               {"--version", "textshow 1.0.0"}};
+  for (const auto& c : cases) {
+    DosCase run;
+    run.name = "options";
+    run.text = Lines("fOptions\r", 5);
+    run.arguments = c.arguments;
+    const DosResult dos = RunInDosBox(run);
+    ASSERT_TRUE(dos.ran) << dos.failure;
+    EXPECT_EQ(dos.code, 0) << c.arguments;
+    EXPECT_EQ(dos.changedVectors, std::vector<int>{}) << c.arguments;
+    ASSERT_FALSE(dos.screens.empty()) << c.arguments;
+    const VideoFrame& end = dos.screens.back().frame;
+    bool found = false;
+    for (int row = 1; row <= kScreenRows; ++row) found = found || Trimmed(RowText(end, row)) == c.line;
+    EXPECT_TRUE(found) << c.arguments << ": no row reads \"" << c.line << "\"";
+  }
+}
+
 TEST(Endings, TheTenThousandProgramAndAScheme) {
   DosCase c;
   c.name = "tenk";

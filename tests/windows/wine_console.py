@@ -593,6 +593,28 @@ def case_colour_argument(work):
     session.close()
 
 
+def case_options(work):
+    """--help, -h and /? print the usage, --version the version, to standard output (a pipe, and
+    the console) with exit code 0; another rejected argument still gets "Valid colours 0..18"."""
+    program = os.path.join(WINDOWS, "textshow.exe")
+    usage = b"Usage: textshow [SCHEME | --help | /? | --version]\r\n"
+    for argument, first in (("--help", usage), ("-h", usage), ("/?", usage), ("--version", b"textshow 1.0.0\r\n")):
+        got = subprocess.run(["wine", program, argument], capture_output=True, env=wine_env(), cwd=work)
+        if got.returncode != 0 or not got.stdout.startswith(first):
+            raise Failure("%s through a pipe: exit %d, %r" % (argument, got.returncode, got.stdout[:200]))
+        if first == usage and (b"TEXTSHOW_PRINTER" not in got.stdout or b"Keys:" not in got.stdout):
+            raise Failure("%s: the usage lacks the keys or the environment: %r" % (argument, got.stdout))
+    for argument, text in (("/?", "Usage: textshow"), ("--helps", "Valid colours 0..18")):
+        session = Session(work, program, argument)
+        try:
+            code = session.exit_code()
+            if code != 0 or text not in session.text():
+                raise Failure("%s in the console: exit code %d, screen:\n%s" % (argument, code, session.text()))
+        finally:
+            session.close()
+        os.remove(os.path.join(work, "code"))
+
+
 def case_sizes(work):
     """80 x 24: the title row left out; larger: the screen at the top-left and nothing around
     it; smaller: the notice, where Esc ends the program. Wine's console keeps the size it

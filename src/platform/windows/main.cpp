@@ -25,7 +25,7 @@ class WindowsPlatform final : public Platform {
  public:
   WindowsPlatform() {
     conventions_.screen = "console";
-    conventions_.lineEnd = "\n";
+    conventions_.lineEnd = "\r\n";
     conventions_.slashOptions = true;
     conventions_.environment = kEnvironment;
   }
