@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "machine/input_machine.h"
 #include "platform/posix/capabilities.h"
 #include "platform/posix/files.h"
 #include "platform/posix/frame_output.h"
@@ -19,10 +20,11 @@ namespace {
 
 void Complain(std::string_view message) { WriteAll(STDERR_FILENO, message.data(), message.size()); }
 
-class TerminalMachine final : public Machine {
+class TerminalMachine final : public InputMachine<InputWait> {
  public:
   explicit TerminalMachine(const Environment& env)
-      : caps_(ChooseCapabilities(env, FindTerminfo(env.term, env.terminfo))),
+      : InputMachine(input_),
+        caps_(ChooseCapabilities(env, FindTerminfo(env.term, env.terminfo))),
         output_(caps_),
         mode_(output_),
         input_(output_, mode_, caps_.escDelayMs),
@@ -48,12 +50,7 @@ class TerminalMachine final : public Machine {
   void Present(const VideoFrame& frame) override { output_.Present(frame); }
   void ConsoleEcho(std::string_view bytes) override { output_.Echo(bytes); }
 
-  Keystroke ReadKeystroke() override { return input_.ReadKeystroke(); }
-  bool KeystrokeWaiting() override { return input_.KeystrokeWaiting(); }
-  void DiscardKeystrokes() override { input_.DiscardKeystrokes(); }
-  void Wait(uint16_t milliseconds) override { input_.Wait(milliseconds); }
   void Bell() override { output_.Write("\a"); }
-  bool TakeBreak() override { return input_.TakeBreak(); }
 
   uint8_t PrinterStatus() override { return printer_.Status(); }
   bool PrinterOpen() override { return printer_.Open(); }
@@ -72,10 +69,6 @@ class TerminalMachine final : public Machine {
   bool FileClose(bool complete) override { return file_.Close(complete); }
   void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
-
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
-    input_.SetEndingCleanup(cleanup, context);
-  }
 
   [[noreturn]] void Exit(int code, bool afterBreak) override {
     input_.BeginEnding();

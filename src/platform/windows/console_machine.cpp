@@ -2,6 +2,7 @@
 // and control events, the printer, and the job's file.
 #include "platform/windows/console_machine.h"
 
+#include "machine/input_machine.h"
 #include "platform/windows/console_input.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/files.h"
@@ -21,9 +22,9 @@ const wchar_t* PrinterSetting() {
   return n > 0 && n < 1024 ? value : nullptr;
 }
 
-class ConsoleMachine final : public Machine {
+class ConsoleMachine final : public InputMachine<ConsoleInput> {
  public:
-  ConsoleMachine() : printer_(PrinterSetting()) {
+  ConsoleMachine() : InputMachine(input_), printer_(PrinterSetting()) {
     printer_.SetWaiter(&ConsoleInput::RoomWaiter, &input_);
     file_.SetWaiter(&ConsoleInput::RoomWaiter, &input_);
   }
@@ -37,12 +38,7 @@ class ConsoleMachine final : public Machine {
   void Present(const VideoFrame& frame) override { screen_.Present(frame); }
   void ConsoleEcho(std::string_view bytes) override { screen_.Echo(bytes); }
 
-  Keystroke ReadKeystroke() override { return input_.ReadKeystroke(); }
-  bool KeystrokeWaiting() override { return input_.KeystrokeWaiting(); }
-  void DiscardKeystrokes() override { input_.DiscardKeystrokes(); }
-  void Wait(uint16_t milliseconds) override { input_.Wait(milliseconds); }
   void Bell() override { screen_.Bell(); }
-  bool TakeBreak() override { return input_.TakeBreak(); }
 
   uint8_t PrinterStatus() override { return printer_.Status(); }
   bool PrinterOpen() override { return printer_.Open(); }
@@ -60,10 +56,6 @@ class ConsoleMachine final : public Machine {
   bool FileClose(bool complete) override { return file_.Close(complete); }
   void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.NotPlaced(); }
-
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
-    input_.SetEndingCleanup(cleanup, context);
-  }
 
   // After a break the user's buffer comes back first, and "^C" stands where its cursor is.
   [[noreturn]] void Exit(int code, bool afterBreak) override { input_.End(code, afterBreak ? "^C\r\n" : ""); }
