@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,6 +45,18 @@ bool FolderGone(int folder) {
   return fstat(folder, &st) == 0 && st.st_nlink == 0;
 }
 
+// Whether this user could write the file in place. The system's own answer (the mode bits and
+// the groups, ACLs, a read-only mount), and for the superuser, whom it lets write anything, the
+// mode bits: a file that no one may write is read-only for every reader, as on DOS.
+bool WritableInPlace(int folder, const char* name, const struct stat& st) {
+  if (faccessat(folder, name, W_OK, AT_EACCESS) != 0) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -52,13 +65,13 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-void Destination::Release() {
+void Destination::CloseFolder() {
   if (folder >= 0) CloseKeepingErrno(folder);
   folder = -1;
 }
 
 Destination::Kind Destination::Find(const char* path) {
-  Release();
+  CloseFolder();
   char current[PATH_MAX];
   const size_t length = std::strlen(path);
   if (length == 0 || length >= sizeof current) {
@@ -135,7 +148,7 @@ void OutputFile::Abandon() {
   if (fd_ >= 0) close(fd_);
   if (folder_ >= 0) close(folder_);
   fd_ = folder_ = -1;
-  Release();
+  ReleaseSignals();
 }
 
 bool OutputFile::Fail(FileFailure failure) {
@@ -144,14 +157,14 @@ bool OutputFile::Fail(FileFailure failure) {
   return false;
 }
 
-void OutputFile::Hold() {
+void OutputFile::HoldSignals() {
   if (holding_) return;
   const sigset_t ending = EndingSignals();
   sigprocmask(SIG_BLOCK, &ending, &previousMask_);
   holding_ = true;
 }
 
-void OutputFile::Release() {
+void OutputFile::ReleaseSignals() {
   if (!holding_) return;
   holding_ = false;
   sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
@@ -191,6 +204,7 @@ bool OutputFile::OpenOnce(const char* path) {
       break;
     case Destination::Kind::Exists:
       if (S_ISREG(d.st.st_mode)) {
+        if (!WritableInPlace(d.folder, d.name, d.st)) return Fail(FileFailure::System);
         if (!options_.modeForReplacement) mode = d.st.st_mode & 07777;
         replacing_ = true;
         break;
@@ -211,6 +225,11 @@ bool OutputFile::OpenOnce(const char* path) {
           close(fd);
           return false;  // looked at again
         }
+        if (options_.refuseTerminals && IsTerminal(fd)) {
+          close(fd);
+          errno = EPERM;
+          return Fail(FileFailure::System);
+        }
         fd_ = fd;
         return true;
       }
@@ -219,7 +238,12 @@ bool OutputFile::OpenOnce(const char* path) {
   d.folder = -1;
   std::memcpy(name_, d.name, sizeof name_);
   hidden_[0] = '\0';
-  if (OpenTemporary() && fchmod(fd_, mode) == 0) return true;
+  if (OpenTemporary()) {
+    // The owner and group first, as a change of owner clears the set-ID bits. A user who may
+    // not give the file away keeps it as their own.
+    if (replacing_ && fchown(fd_, d.st.st_uid, d.st.st_gid) != 0) errno = 0;
+    if (fchmod(fd_, mode) == 0) return true;
+  }
   Fail(FileFailure::System);
   Abandon();
   return false;
@@ -257,7 +281,7 @@ void OutputFile::HiddenName(unsigned attempt) {
 }
 
 bool OutputFile::OpenNamed() {
-  if (options_.holdSignals) Hold();
+  if (options_.holdSignals) HoldSignals();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     HiddenName(attempt);
     fd_ = openat(folder_, hidden_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -306,7 +330,7 @@ bool OutputFile::ReplaceWithHidden() {
 // Gives the finished file its name; an old file goes only in that one step. Where a hidden name
 // stands meanwhile, the signals that end the process wait.
 bool OutputFile::Place() {
-  Hold();
+  HoldSignals();
   bool placed;
   if (hidden_[0] != '\0') {
     placed = ReplaceWithHidden();
@@ -363,8 +387,20 @@ bool OutputFile::Close(bool complete) {
   }
   if (close(fd_) != 0 && errno != EINTR && ok) ok = Fail(FileFailure::System);
   fd_ = -1;
-  Release();
+  ReleaseSignals();
   return ok;
+}
+
+bool IsTerminal(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) return false;
+  for (int own = STDIN_FILENO; own <= STDERR_FILENO; ++own) {
+    struct stat mine;
+    if (fstat(own, &mine) == 0 && S_ISCHR(mine.st_mode) && mine.st_rdev == st.st_rdev) return true;
+  }
+  // Pseudo-terminals (136-143), /dev/tty and /dev/console (5), the virtual consoles (4, below 64).
+  const unsigned kind = major(st.st_rdev);
+  return (kind >= 136 && kind <= 143) || kind == 5 || (kind == 4 && minor(st.st_rdev) < 64);
 }
 
 bool FileExists(std::string_view path) {

@@ -1,6 +1,6 @@
 // The POSIX terminal machine, composed of its parts: the capabilities the environment gives,
 // the frames out, the terminal's mode, the wait for input, and the printer device.
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal_machine.h"
 
 #include <unistd.h>
 
@@ -65,11 +65,12 @@ class TerminalMachine final : public Machine {
   bool PrinterClose() override { return printer_.Close(); }
 
   bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
-  bool FileOpen(std::string_view path) override { return file_.Open(path); }
+  bool FileOpen(std::string_view path) override { return file_.Open(path, OutputOptions{.refuseTerminals = true}); }
   bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) override {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
+  void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
@@ -99,7 +100,7 @@ bool ScreenOnStandardOutput(const Environment& env) {
   return isatty(STDOUT_FILENO) && env.term != nullptr && *env.term != '\0' && std::strcmp(env.term, "dumb") != 0;
 }
 
-Machine& StartTerminal(const Environment& env) {
+Machine& StartTerminalMachine(const Environment& env) {
   if (!ScreenOnStandardOutput(env)) {
     Complain("textshow: standard output must be a terminal\n");
     _exit(1);

@@ -1,4 +1,5 @@
-#include "platform/dos/machine.h"
+// The PC machine under DOS: the start, the wait, the bell and every end of the process.
+#include "platform/dos/pc_machine.h"
 
 #include "platform/dos/bios.h"
 
@@ -64,11 +65,7 @@ void PcMachine::Bell() {
 
 void PcMachine::Exit(int code, bool afterBreak) {
   // The open output first: a file is closed, the replaced one left as it was.
-  if (cleanup_ != nullptr) {
-    void (*cleanup)(void*) = cleanup_;
-    cleanup_ = nullptr;
-    cleanup(cleanupContext_);
-  }
+  cleanup_.Run();
   if (afterBreak) screen_.GiveBack();
   EndProcess(static_cast<uint8_t>(code));
 }
