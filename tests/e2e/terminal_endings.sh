@@ -14,7 +14,7 @@ wait_text '$'
 
 run() {  # the command line typed into the shell
   keys "clear" Enter
-  sleep 0.1
+  wait_for "the screen cleared" '[[ $(row 1) == "\$" && $(grep -c . "$work/screen") == 1 ]]'
   keys "$1" Enter
 }
 cooked() {  # the shell has cooked mode back
