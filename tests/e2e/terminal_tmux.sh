@@ -24,8 +24,7 @@ tm resize-window -t main -x 80 -y 25 2>/dev/null || true
 
 child() { pgrep -P "$(tm display -p -t main '#{pane_pid}')" | head -1; }
 run() {  # the command line typed into the shell
-  keys "clear" Enter
-  wait_for "the screen cleared" '[[ $(row 1) == "\$" && $(grep -c . "$work/screen") == 1 ]]'
+  clear_shell
   keys "$1" Enter
 }
 

@@ -90,6 +90,13 @@ wait_text() {  # text [what]
   wait_for "${2:-the screen to show: $1}" 'screen_has "$wanted"'
 }
 
+# Clears the screen of a shell whose prompt is "$ ", and waits until only the prompt stands, so
+# that nothing from before is read as what the next command shows.
+clear_shell() {
+  keys "clear" Enter
+  wait_for "the screen cleared" '[[ $(row 1) == "\$" && $(grep -c . "$work/screen") == 1 ]]'
+}
+
 # The screen with its colours, trailing blanks kept so that every column has its cell, and what
 # screen.py reads off it (see there).
 capture_colours() { tm capture-pane -p -e -N -t main >"$work/colours"; }
