@@ -64,6 +64,7 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps)
   }
   BuildPens();
   back_.fill(kUnknownCell);
+  backSeen_.fill(kUnknownCell);
   shown_.cells.fill(kUnknownCell);
 }
 
@@ -142,7 +143,9 @@ void FrameWriter::ComputeKeys(const VideoFrame& frame) {
     const int from = moved.kind == RowScroll::Kind::Up ? moved.top + moved.rows : moved.top;
     const int to = moved.kind == RowScroll::Kind::Up ? moved.top : moved.top + moved.rows;
     const int rows = moved.bottom - moved.top + 1 - moved.rows;
-    std::memmove(&back_[Index(to, 1)], &back_[Index(from, 1)], static_cast<size_t>(rows) * kScreenColumns * sizeof(uint32_t));
+    const size_t bytes = static_cast<size_t>(rows) * kScreenColumns * sizeof(uint32_t);
+    std::memmove(&back_[Index(to, 1)], &back_[Index(from, 1)], bytes);
+    std::memmove(&backSeen_[Index(to, 1)], &backSeen_[Index(from, 1)], bytes);
     std::memmove(&keptCells_[(to - 1) * kRowBytes], &keptCells_[(from - 1) * kRowBytes], static_cast<size_t>(rows) * kRowBytes);
   }
   const std::array<uint16_t, 256>& pens = penOf_[frame.blinkEnabled ? 1 : 0];
@@ -154,6 +157,7 @@ void FrameWriter::ComputeKeys(const VideoFrame& frame) {
       const uint16_t pen = pens[attr];
       const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
       back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
+      backSeen_[i] = Seen(back_[i]);
     }
   }
   keptCells_ = frame.cells;
@@ -614,10 +618,10 @@ size_t FrameWriter::GlyphBytes(const Scroll* s, size_t limit) const {
       from = s->up ? row + s->rows : row - s->rows;
       if (from < s->top || from > s->bottom) from = 0;  // a row that comes in
     }
+    if (from != 0 && RowShown(row, from)) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const uint32_t key = back_[Index(row, column)];
-      const uint8_t glyph = GlyphOf(key);
-      if (glyph == ' ' || (from != 0 && shown_.cells[Index(from, column)] == Seen(key))) continue;
+      const uint8_t glyph = GlyphOf(back_[Index(row, column)]);
+      if (glyph == ' ' || (from != 0 && shown_.cells[Index(from, column)] == backSeen_[Index(row, column)])) continue;
       bytes += !utf8_ || (glyph >= 0x20 && glyph < 0x7F) ? 1 : Utf8Glyph(glyph).size();
     }
     if (bytes >= limit) break;
@@ -625,15 +629,15 @@ size_t FrameWriter::GlyphBytes(const Scroll* s, size_t limit) const {
   return bytes;
 }
 
+// Whether the frame's row shows as the terminal's row `from` does.
+bool FrameWriter::RowShown(int row, int from) const {
+  return std::memcmp(&backSeen_[Index(row, 1)], &shown_.cells[Index(from, 1)], kScreenColumns * sizeof(uint32_t)) == 0;
+}
+
 uint32_t FrameWriter::ChangedRows() const {
   uint32_t rows = 0;
   for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-    for (int i = Index(row, 1); i < Index(row + 1, 1); ++i) {
-      if (Seen(back_[i]) != shown_.cells[i]) {
-        rows |= 1u << row;
-        break;
-      }
-    }
+    if (!RowShown(row, row)) rows |= 1u << row;
   }
   return rows;
 }
@@ -663,6 +667,50 @@ void FrameWriter::DrawRow(int row) {
     PutCell(key, row, column);
     if (repeatChar_) column = Repeat(row, column);
   }
+}
+
+// The row drawn as DrawRow draws it, or the bytes a way drew it with before from the same state:
+// DrawRow reads nothing but the pen, the cursor, the scroll region and the row's own cells.
+void FrameWriter::DrawRowOnce(int row) {
+  const uint32_t* cells = &shown_.cells[Index(row, 1)];
+  const auto same = [&](const DrawnRow& d) {
+    return d.valid && d.pen == shown_.pen && d.row == shown_.row && d.column == shown_.column &&
+           d.regionTop == shown_.regionTop && d.regionBottom == shown_.regionBottom &&
+           std::memcmp(d.before.data(), cells, sizeof d.before) == 0;
+  };
+  std::array<DrawnRow, 2>& kept = drawnRows_[row];
+  for (const DrawnRow& d : kept) {
+    if (!same(d)) continue;
+    Put(std::string_view(&rowBytes_[d.offset], d.length));
+    std::memcpy(&shown_.cells[Index(row, 1)], d.after.data(), sizeof d.after);
+    shown_.pen = d.penAfter;
+    shown_.row = d.rowAfter;
+    shown_.column = d.columnAfter;
+    drawn_ += d.drawn;
+    return;
+  }
+  DrawnRow d;
+  d.pen = shown_.pen;
+  d.row = shown_.row;
+  d.column = shown_.column;
+  d.regionTop = shown_.regionTop;
+  d.regionBottom = shown_.regionBottom;
+  std::memcpy(d.before.data(), cells, sizeof d.before);
+  const size_t start = length_;
+  const int drawnBefore = drawn_;
+  DrawRow(row);
+  d.length = length_ - start;
+  if (rowBytesUsed_ + d.length > rowBytes_.size()) return;
+  d.valid = true;
+  d.offset = rowBytesUsed_;
+  std::memcpy(&rowBytes_[rowBytesUsed_], out_ + start, d.length);
+  rowBytesUsed_ += d.length;
+  std::memcpy(d.after.data(), &shown_.cells[Index(row, 1)], sizeof d.after);
+  d.penAfter = shown_.pen;
+  d.rowAfter = shown_.row;
+  d.columnAfter = shown_.column;
+  d.drawn = drawn_ - drawnBefore;
+  kept[kept[0].valid ? 1 : 0] = d;
 }
 
 // After the cell at (row, column): the run of cells that show as it does in the pen at hand, up
@@ -704,7 +752,7 @@ void FrameWriter::DrawRows(bool chain, uint32_t rows) {
         }
       }
     }
-    DrawRow(row);
+    DrawRowOnce(row);
     rows &= ~(1u << row);
   }
 }
@@ -726,7 +774,7 @@ void FrameWriter::Body(const VideoFrame& frame, std::string_view prefix, const S
     // another.
     if (chain) {
       for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-        if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) DrawRow(row);
+        if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) DrawRowOnce(row);
       }
     }
     ScrollRegion(*scroll);
@@ -772,6 +820,8 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
 
   // Each way of writing the frame from the same start; the shortest is kept.
   const Shown start = shown_;
+  for (std::array<DrawnRow, 2>& kept : drawnRows_) kept[0].valid = kept[1].valid = false;
+  rowBytesUsed_ = 0;
   Shown best;
   int bestBuffer = -1;
   size_t bestLength = 0;

@@ -64,6 +64,17 @@ class FrameWriter {
     bool invalid = true;
   };
   struct Seq;
+  // A row as one way of writing the frame drew it: the state it started from, its bytes (in
+  // rowBytes_) and the state it left. Another way that comes to the row in the same state takes
+  // these bytes instead of drawing it again.
+  struct DrawnRow {
+    bool valid = false;
+    uint16_t pen = 0, penAfter = 0;
+    int row = 0, column = 0, regionTop = 0, regionBottom = 0;
+    int rowAfter = 0, columnAfter = 0, drawn = 0;
+    size_t offset = 0, length = 0;
+    std::array<uint32_t, kScreenColumns> before, after;
+  };
 
   void BuildPens();
   uint16_t Intern(const Pen& pen);
@@ -79,8 +90,10 @@ class FrameWriter {
   void DrawRows(bool chain, uint32_t rows);
   uint32_t ChangedRows() const;
   size_t GlyphBytes(const Scroll* s, size_t limit) const;
+  bool RowShown(int row, int from) const;
   bool RowFitsPen(int row, bool whole) const;
   void DrawRow(int row);
+  void DrawRowOnce(int row);
   int Repeat(int row, int column);
   bool Erase(int row, int column, int& next);
   void MoveTo(int row, int column);
@@ -121,11 +134,16 @@ class FrameWriter {
   std::array<uint16_t, 1 << 14> penIndex_;  // pens by their packed rendition, at start-up
 
   std::array<uint32_t, kCells> back_;  // the frame being written
+  std::array<uint32_t, kCells> backSeen_;  // its glyphs and looks, as the terminal's copy holds them
   std::array<uint8_t, kVideoBytes> keptCells_;  // the cells whose keys back_ holds
   bool keptBlink_ = false;
   bool keysKept_ = false;
   Shown shown_;
   bool shapeEverSent_ = false;
+
+  std::array<DrawnRow, 2> drawnRows_[kScreenRows + 1];
+  std::array<char, kMaxBytes> rowBytes_;
+  size_t rowBytesUsed_ = 0;
 
   std::array<char, kMaxBytes> buffers_[2];
   char* out_ = nullptr;
