@@ -654,7 +654,12 @@ bool FrameWriter::RowFitsPen(int row, bool whole) const {
   return any;
 }
 
+// The row's changed cells left to right, or by pens where that is shorter.
 void FrameWriter::DrawRow(int row) {
+  if (!DrawRowByPens(row)) DrawCells(row);
+}
+
+void FrameWriter::DrawCells(int row) {
   for (int column = 1; column <= kScreenColumns; ++column) {
     const uint32_t key = back_[Index(row, column)];
     if (Seen(key) == shown_.cells[Index(row, column)]) continue;
@@ -667,6 +672,93 @@ void FrameWriter::DrawRow(int row) {
     PutCell(key, row, column);
     if (repeatChar_) column = Repeat(row, column);
   }
+}
+
+// The row's cells drawn as though the frame held `keys` in it.
+void FrameWriter::DrawCellsAs(int row, const std::array<uint32_t, kScreenColumns>& keys) {
+  std::array<uint32_t, kScreenColumns> frame;
+  std::memcpy(frame.data(), &back_[Index(row, 1)], sizeof frame);
+  std::memcpy(&back_[Index(row, 1)], keys.data(), sizeof frame);
+  DrawCells(row);
+  std::memcpy(&back_[Index(row, 1)], frame.data(), sizeof frame);
+}
+
+// A row whose colours change often costs fewer bytes drawn in passes: first every changed cell
+// in the pen most of them take (the others' glyphs in it too, which costs less than moving over
+// them), then the cells of each other pen, moving over the rest. Tried beside the plain way
+// where the pen would change at least four times; kept only where it is shorter by more than
+// what the pen and the cursor it leaves could cost the next row.
+bool FrameWriter::DrawRowByPens(int row) {
+  constexpr int kMaxPensInRow = 8;
+  uint16_t pens[kMaxPensInRow];
+  int counts[kMaxPensInRow] = {};
+  int penCount = 0, changes = 0;
+  uint16_t last = kUnknownPen;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const uint32_t key = back_[Index(row, column)];
+    if (Seen(key) == shown_.cells[Index(row, column)] || GlyphOf(key) == ' ') continue;
+    const uint16_t pen = PenOfKey(key);
+    changes += last != kUnknownPen && pen != last;
+    last = pen;
+    int i = 0;
+    while (i < penCount && pens[i] != pen) ++i;
+    if (i == kMaxPensInRow) return false;
+    if (i == penCount) pens[penCount++] = pen;
+    ++counts[i];
+  }
+  if (changes < 4) return false;
+  const uint16_t base = pens[std::max_element(counts, counts + penCount) - counts];
+
+  const Shown before = shown_;
+  const size_t start = length_;
+  const int drawnBefore = drawn_;
+  const auto restore = [&](const Shown& state) {
+    std::memcpy(&shown_.cells[Index(row, 1)], &state.cells[Index(row, 1)], kScreenColumns * sizeof(uint32_t));
+    shown_.pen = state.pen;
+    shown_.row = state.row;
+    shown_.column = state.column;
+  };
+  DrawCells(row);
+  const size_t plain = length_ - start;
+  std::memcpy(rowScratch_.data(), out_ + start, plain);
+  const Shown afterPlain = shown_;
+  const int drawnPlain = drawn_;
+
+  restore(before);
+  length_ = start;
+  drawn_ = drawnBefore;
+  std::array<uint32_t, kScreenColumns> keys;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const uint32_t key = back_[Index(row, column)];
+    const bool changed = Seen(key) != shown_.cells[Index(row, column)];
+    keys[column - 1] = !changed || Fits(key, base) ? key
+                       : GlyphOf(key) == ' '       ? Key(' ', blankLook_[base], base)
+                                                   : Key(GlyphOf(key), base, base);
+  }
+  DrawCellsAs(row, keys);
+  for (int i = 0; i < penCount; ++i) {
+    if (pens[i] == base) continue;
+    // The cells of this pen as the frame has them; every other cell as the terminal shows it.
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const uint32_t key = back_[Index(row, column)];
+      const uint32_t shown = shown_.cells[Index(row, column)];
+      keys[column - 1] =
+          PenOfKey(key) == pens[i] || shown == kUnknownCell ? key : Key(GlyphOf(shown), LookOf(shown), LookOf(shown));
+    }
+    DrawCellsAs(row, keys);
+  }
+  DrawCells(row);  // the blanks left, in their own pens
+
+  char sgr[kMaxSgrBytes];
+  const size_t penBack =
+      shown_.pen == afterPlain.pen ? 0 : WriteSgrDelta(pens_[shown_.pen], pens_[afterPlain.pen], mode_, sgr);
+  constexpr size_t kMaxMove = 8;
+  if (length_ - start + penBack + kMaxMove < plain) return true;
+  restore(afterPlain);
+  std::memcpy(out_ + start, rowScratch_.data(), plain);
+  length_ = start + plain;
+  drawn_ = drawnPlain;
+  return true;
 }
 
 // The row drawn as DrawRow draws it, or the bytes a way drew it with before from the same state:

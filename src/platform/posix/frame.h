@@ -94,6 +94,9 @@ class FrameWriter {
   bool RowFitsPen(int row, bool whole) const;
   void DrawRow(int row);
   void DrawRowOnce(int row);
+  bool DrawRowByPens(int row);
+  void DrawCells(int row);
+  void DrawCellsAs(int row, const std::array<uint32_t, kScreenColumns>& keys);
   int Repeat(int row, int column);
   bool Erase(int row, int column, int& next);
   void MoveTo(int row, int column);
@@ -142,6 +145,7 @@ class FrameWriter {
   bool shapeEverSent_ = false;
 
   std::array<DrawnRow, 2> drawnRows_[kScreenRows + 1];
+  std::array<char, kScreenColumns * kMaxCellBytes + 64> rowScratch_;
   std::array<char, kMaxBytes> rowBytes_;
   size_t rowBytesUsed_ = 0;
 
