@@ -116,6 +116,12 @@ TEXTSHOW_HOT_FLATTEN std::optional<Occurrence> FindOccurrence(const Program& p, 
         }
       }
       walk.MoveTo(pos + 1);
+      // Right behind it a byte that shows as itself and is not the pattern's second: no
+      // occurrence begins here (most candidates end so, without a step of the walk).
+      if (length > 1 && pos < end) {
+        const uint8_t next = doc.At(pos + 1);
+        if (next >= ' ' && UpperCase(next) != pat[1]) continue;
+      }
     } else {
       const WalkStep step = NextSearched(walk);
       if (step.kind == WalkKind::TextEnd) break;
