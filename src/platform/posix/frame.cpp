@@ -127,6 +127,7 @@ void FrameWriter::SetTerminalSize(int columns, int rows) {
 
 void FrameWriter::Invalidate() {
   shown_.invalid = true;
+  shownHashKept_ = false;
   shown_.pen = kUnknownPen;
   shown_.cursorShown = -1;
   shown_.shapeSent = false;
@@ -148,18 +149,26 @@ void FrameWriter::ComputeKeys(const VideoFrame& frame) {
     std::memmove(&back_[Index(to, 1)], &back_[Index(from, 1)], bytes);
     std::memmove(&backSeen_[Index(to, 1)], &backSeen_[Index(from, 1)], bytes);
     std::memmove(&keptCells_[(to - 1) * kRowBytes], &keptCells_[(from - 1) * kRowBytes], static_cast<size_t>(rows) * kRowBytes);
+    std::memmove(&penChanges_[to], &penChanges_[from], static_cast<size_t>(rows));
   }
   const std::array<uint16_t, 256>& pens = penOf_[frame.blinkEnabled ? 1 : 0];
   const uint8_t* cells = frame.cells.data();
   for (int row = 0; row < kScreenRows; ++row) {
     if (reuse && std::memcmp(cells + row * kRowBytes, &keptCells_[row * kRowBytes], kRowBytes) == 0) continue;
+    int changes = 0;
+    uint16_t last = kUnknownPen;
     for (int i = row * kScreenColumns; i < (row + 1) * kScreenColumns; ++i) {
       const uint8_t attr = cells[2 * i + 1];
       const uint16_t pen = pens[attr];
       const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
       back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
       backSeen_[i] = Seen(back_[i]);
+      if (glyph != ' ') {
+        changes += pen != last;
+        last = pen;
+      }
     }
+    penChanges_[row + 1] = static_cast<uint8_t>(std::min(changes, 255));
   }
   keptCells_ = frame.cells;
   keptBlink_ = frame.blinkEnabled;
@@ -411,29 +420,29 @@ bool FrameWriter::FitScroll(Scroll& s) const {
 
 // Rows that a frame drew again where they stood elsewhere before (a page step keeps a line): the
 // shift that most rows of text show, and the span that holds them and where they came from.
-bool FrameWriter::DetectScroll(Scroll& s) const {
+bool FrameWriter::DetectScroll(Scroll& s) {
   const int first = 1 + skip_;
   const auto rowOf = [](const uint32_t* cells, int row) { return cells + Index(row, 1); };
-  uint32_t hashBack[kScreenRows + 1] = {}, hashFront[kScreenRows + 1] = {};
+  const auto hash = [](const uint32_t* cells) {
+    uint32_t h = 2166136261u;
+    for (int column = 0; column < kScreenColumns; ++column) h = (h ^ cells[column]) * 16777619u;
+    return h;
+  };
+  uint32_t* hashBack = nextShownHash_.data();
+  uint32_t hashFront[kScreenRows + 1] = {};
   bool worth[kScreenRows + 1] = {}, known[kScreenRows + 1] = {};
   for (int row = first; row <= kScreenRows; ++row) {
-    uint32_t hb = 2166136261u, hf = 2166136261u;
-    bool uniform = true, changed = false;
-    known[row] = true;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const uint32_t b = Seen(back_[Index(row, column)]);
-      const uint32_t f = shown_.cells[Index(row, column)];
-      hb = (hb ^ b) * 16777619u;
-      hf = (hf ^ f) * 16777619u;
-      uniform = uniform && b == Seen(back_[Index(row, 1)]);
-      changed = changed || b != f;
-      known[row] = known[row] && f != kUnknownCell;
-    }
-    hashBack[row] = hb;
-    hashFront[row] = hf;
+    const uint32_t* b = rowOf(backSeen_.data(), row);
+    const uint32_t* f = rowOf(shown_.cells.data(), row);
+    hashBack[row] = hash(b);
+    // The rows shown are the last frame's, whose hashes were taken then.
+    hashFront[row] = shownHashKept_ ? shownHash_[row] : hash(f);
+    known[row] = shownHashKept_ || std::find(f, f + kScreenColumns, kUnknownCell) == f + kScreenColumns;
+    const bool uniform = std::find_if(b, b + kScreenColumns, [&](uint32_t cell) { return cell != b[0]; }) == b + kScreenColumns;
     // A row of one cell repeated costs an erase to draw: not worth a scroll of its own.
-    worth[row] = changed && !uniform;
+    worth[row] = !uniform && !RowShown(row, row);
   }
+  hashesTaken_ = true;
   const auto same = [&](int back, int front) {
     if (!worth[back] || !known[front] || hashBack[back] != hashFront[front]) return false;
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -468,7 +477,9 @@ bool FrameWriter::DetectScroll(Scroll& s) const {
 
 // Of the blanks in rows [fromRow, toRow] that an erase in their pen's background could leave,
 // the pen most of them are written in; kUnknownPen when there are none.
-uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
+uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
+  const int rows = fromRow << 8 | toRow;  // the ways of a frame ask for the same rows
+  if (rows == blankPenRows_) return blankPen_;
   uint16_t counts[kMaxPens] = {};
   uint16_t best = kUnknownPen;
   for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
@@ -478,6 +489,8 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
     ++counts[pen];
     if (best == kUnknownPen || counts[pen] > counts[best]) best = pen;
   }
+  blankPenRows_ = rows;
+  blankPen_ = best;
   return best;
 }
 
@@ -661,17 +674,20 @@ void FrameWriter::DrawRow(int row) {
 }
 
 void FrameWriter::DrawCells(int row) {
+  const uint32_t* keys = &back_[Index(row, 1)] - 1;  // by column
+  const uint32_t* shown = &shown_.cells[Index(row, 1)] - 1;
   for (int column = 1; column <= kScreenColumns; ++column) {
-    const uint32_t key = back_[Index(row, column)];
-    if (Seen(key) == shown_.cells[Index(row, column)]) continue;
+    const uint32_t key = keys[column];
+    if (Seen(key) == shown[column]) continue;
     int next = 0;
-    if (Erase(row, column, next)) {
+    if (GlyphOf(key) == ' ' && Erase(row, column, next)) {
       column = next - 1;
       continue;
     }
-    MoveTo(row, column);
+    if (row != shown_.row || column != shown_.column) MoveTo(row, column);
     PutCell(key, row, column);
-    if (repeatChar_) column = Repeat(row, column);
+    // A repeat needs the same glyph next.
+    if (repeatChar_ && column < kScreenColumns && GlyphOf(keys[column + 1]) == GlyphOf(key)) column = Repeat(row, column);
   }
 }
 
@@ -690,6 +706,7 @@ void FrameWriter::DrawCellsAs(int row, const std::array<uint32_t, kScreenColumns
 // where the pen would change at least four times; kept only where it is shorter by more than
 // what the pen and the cursor it leaves could cost the next row.
 bool FrameWriter::DrawRowByPens(int row) {
+  if (penChanges_[row] < 5) return false;  // the first glyph's pen counts as a change
   constexpr int kMaxPensInRow = 8;
   uint16_t pens[kMaxPensInRow];
   int counts[kMaxPensInRow] = {};
@@ -906,6 +923,8 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   }
   ComputeKeys(frame);
   prefix = prefix.substr(0, 256);
+  hashesTaken_ = false;
+  blankPenRows_ = 0;
 
   Scroll scroll;
   const bool told = frame.scroll.kind == RowScroll::Kind::Up || frame.scroll.kind == RowScroll::Kind::Down;
@@ -942,6 +961,9 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
     }
   }
   shown_ = best;
+  // Every row now shows as the frame has it.
+  shownHashKept_ = hashesTaken_;
+  if (hashesTaken_) shownHash_ = nextShownHash_;
   return std::string_view(buffers_[bestBuffer].data(), bestLength);
 }
 

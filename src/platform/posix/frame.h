@@ -81,12 +81,12 @@ class FrameWriter {
   uint16_t FillLook(FillOp op, uint16_t pen) const;
   void ComputeKeys(const VideoFrame& frame);
   bool FrameScroll(const RowScroll& told, Scroll& s) const;
-  bool DetectScroll(Scroll& s) const;
+  bool DetectScroll(Scroll& s);
   bool FitScroll(Scroll& s) const;
   void Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, bool chain);
   void Clear();
   void ScrollRegion(const Scroll& s);
-  uint16_t BlankPen(int fromRow, int toRow) const;
+  uint16_t BlankPen(int fromRow, int toRow);
   void DrawRows(bool chain, uint32_t rows);
   uint32_t ChangedRows() const;
   size_t GlyphBytes(const Scroll* s, size_t limit) const;
@@ -138,6 +138,13 @@ class FrameWriter {
 
   std::array<uint32_t, kCells> back_;  // the frame being written
   std::array<uint32_t, kCells> backSeen_;  // its glyphs and looks, as the terminal's copy holds them
+  std::array<uint8_t, kScreenRows + 1> penChanges_{};  // per row: how often its glyphs' pen changes
+  // The rows' hashes of scroll detection: of the frame's rows, and of the rows shown, which are
+  // the last frame's where it took them.
+  std::array<uint32_t, kScreenRows + 1> nextShownHash_{}, shownHash_{};
+  bool hashesTaken_ = false, shownHashKept_ = false;
+  int blankPenRows_ = 0;  // the rows BlankPen last counted in this frame (first << 8 | last), 0: none
+  uint16_t blankPen_ = kUnknownPen;
   std::array<uint8_t, kVideoBytes> keptCells_;  // the cells whose keys back_ holds
   bool keptBlink_ = false;
   bool keysKept_ = false;
