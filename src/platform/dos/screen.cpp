@@ -138,7 +138,9 @@ void PcScreen::Scroll(const RowScroll& scroll, const VideoFrame& frame) {
   } else {
     std::memmove(row(top + rows), row(top), kept);
   }
-  for (uint16_t* cell = row(newTop); cell < row(newTop + rows); ++cell) *cell = blank;
+  uint16_t* in = row(newTop);
+  size_t cells = static_cast<size_t>(rows) * kScreenColumns;
+  asm volatile("rep stosw" : "+D"(in), "+c"(cells) : "a"(blank) : "memory");
 }
 
 // One cell into video memory. On a CGA the store waits for a retrace, with interrupts off from
