@@ -1,5 +1,6 @@
 #include "output/encoders.h"
 
+#include "document/cp437.h"
 #include "document/decimal.h"
 
 namespace textshow {
@@ -12,7 +13,30 @@ constexpr int kHeaderWidth = 73;
 constexpr uint8_t kHeaderLines = 6;
 constexpr int kFillLines = 60;  // fixed: it completes a page of 66 lines exactly
 
-void WriteLineEnd(OutputStream& out) { out.Write(kLineEnd, sizeof kLineEnd); }
+constexpr uint8_t kTabBlanks[kTabWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+void WriteLineEnd(OutputStream& out, OutputText form = OutputText::Pc) {
+  if (form == OutputText::Utf8Lf) {
+    out.Put(kLineEnd[1]);
+  } else {
+    out.Write(kLineEnd, sizeof kLineEnd);
+  }
+}
+
+bool IsCode(const WalkStep& step) { return step.kind == WalkKind::Code || step.kind == WalkKind::LinkCode; }
+
+// A byte as the screen shows it: its glyph, a tab's blanks, a code as nothing.
+void WriteShown(OutputStream& out, const WalkStep& step) {
+  if (step.kind == WalkKind::Tab) {
+    out.Write(kTabBlanks, sizeof kTabBlanks);
+  } else if (!IsCode(step)) {
+    out.Write(Utf8Glyph(step.byte));
+  }
+}
+
+CodesAfterMark ReadingFor(OutputText form) {
+  return form == OutputText::Pc ? CodesAfterMark::PartOfTheLink : CodesAfterMark::EndTheLink;
+}
 
 // The printer's sequence for an attribute code (Epson-style: underline takes the bytes 1 and 0,
 // italic the characters "4" and "5").
@@ -33,12 +57,12 @@ size_t CodeSequence(uint8_t code, uint8_t (&sequence)[3]) {
   return 0;
 }
 
-bool IsCode(const WalkStep& step) { return step.kind == WalkKind::Code || step.kind == WalkKind::LinkCode; }
-
 }  // namespace
 
 void PrinterEncoder::EmitChar(const WalkStep& step) {
-  if (IsCode(step)) {
+  if (form_ != OutputText::Pc) {
+    WriteShown(out_, step);
+  } else if (IsCode(step)) {
     uint8_t sequence[3];
     out_.Write(sequence, CodeSequence(step.byte, sequence));
   } else {
@@ -46,9 +70,12 @@ void PrinterEncoder::EmitChar(const WalkStep& step) {
   }
 }
 
-void PrinterEncoder::LineEnd() { WriteLineEnd(out_); }
+void PrinterEncoder::LineEnd() { WriteLineEnd(out_, form_); }
+
+CodesAfterMark PrinterEncoder::LinkReading() const { return ReadingFor(form_); }
 
 void PrinterEncoder::Begin() {
+  if (form_ != OutputText::Pc) return;
   const uint8_t pageLengthCommand[3] = {kEsc, 'C', pageLength_};
   out_.Write(pageLengthCommand, sizeof pageLengthCommand);
 }
@@ -61,7 +88,7 @@ void PrinterEncoder::PageHeader(uint16_t PageNumber) {
   for (int i = 0; i < number.length; ++i) line[at++] = static_cast<uint8_t>(number.digits[i]);
   line[at++] = '.';
   for (int i = 0; i < kHeaderLines; ++i) {
-    line[at++] = kLineEnd[0];
+    if (form_ != OutputText::Utf8Lf) line[at++] = kLineEnd[0];
     line[at++] = kLineEnd[1];
   }
   out_.Write(line, at);
@@ -70,18 +97,21 @@ void PrinterEncoder::PageHeader(uint16_t PageNumber) {
 void PrinterEncoder::PageBreak() { out_.Put(kFormFeed); }
 
 void PrinterEncoder::EndText(int LinesOnPage) {
-  for (int i = LinesOnPage; i < kFillLines; ++i) WriteLineEnd(out_);
+  for (int i = LinesOnPage; i < kFillLines; ++i) WriteLineEnd(out_, form_);
 }
 
 void FileEncoder::EmitChar(const WalkStep& step) {
-  static constexpr uint8_t kTabBlanks[kTabWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (step.kind == WalkKind::Tab) {
+  if (form_ != OutputText::Pc) {
+    WriteShown(out_, step);
+  } else if (step.kind == WalkKind::Tab) {
     out_.Write(kTabBlanks, sizeof kTabBlanks);
   } else {
     out_.Put(step.byte);
   }
 }
 
-void FileEncoder::LineEnd() { WriteLineEnd(out_); }
+void FileEncoder::LineEnd() { WriteLineEnd(out_, form_); }
+
+CodesAfterMark FileEncoder::LinkReading() const { return ReadingFor(form_); }
 
 }  // namespace textshow

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document/line_walk.h"
+#include "machine/machine.h"
 #include "output/output_stream.h"
 
 namespace textshow {
@@ -34,16 +35,21 @@ class JobEncoder : public Encoder {
   virtual void EndText(int /*LinesOnPage*/) {}
   // What the reader is told when a write failed.
   virtual std::string_view FailureMessage() const = 0;
+  // How the walk reads codes behind a link mark: the PC's stream keeps them as the printer
+  // reads them; text keeps what the screen shows.
+  virtual CodesAfterMark LinkReading() const = 0;
 
  protected:
   ~JobEncoder() = default;
 };
 
-// The printer: the page length first, attribute codes as Epson-style sequences, a tab as it
-// stands, pages with a header each and a form feed between them, the last page filled.
+// The printer: pages with a header each and a form feed between them, the last page filled.
+// The PC's stream has the page length first, attribute codes as Epson-style sequences and a tab
+// as it stands; text has neither command nor codes, the glyphs in UTF-8 and a tab as 8 blanks.
 class PrinterEncoder final : public JobEncoder {
  public:
-  PrinterEncoder(OutputStream& out, uint8_t PageLength) : out_(out), pageLength_(PageLength) {}
+  PrinterEncoder(OutputStream& out, uint8_t PageLength, OutputText form = OutputText::Pc)
+      : out_(out), pageLength_(PageLength), form_(form) {}
 
   void EmitChar(const WalkStep& step) override;
   void LineEnd() override;
@@ -53,24 +59,28 @@ class PrinterEncoder final : public JobEncoder {
   void PageBreak() override;
   void EndText(int LinesOnPage) override;
   std::string_view FailureMessage() const override { return "   PRINTER NOT READY   "; }
+  CodesAfterMark LinkReading() const override;
 
  private:
   OutputStream& out_;
   uint8_t pageLength_;
+  OutputText form_;
 };
 
-// A file: the text's own bytes, attribute codes raw, a tab as 8 blanks, CR LF line ends; no
-// pages.
+// A file, without pages, a tab as 8 blanks. The PC's bytes: the text's own bytes, attribute
+// codes raw, CR LF line ends. Text: the glyphs in UTF-8, no codes, the form's line ends.
 class FileEncoder final : public JobEncoder {
  public:
-  explicit FileEncoder(OutputStream& out) : out_(out) {}
+  explicit FileEncoder(OutputStream& out, OutputText form = OutputText::Pc) : out_(out), form_(form) {}
 
   void EmitChar(const WalkStep& step) override;
   void LineEnd() override;
   std::string_view FailureMessage() const override { return "Out of disk space"; }
+  CodesAfterMark LinkReading() const override;
 
  private:
   OutputStream& out_;
+  OutputText form_;
 };
 
 }  // namespace textshow

@@ -2,6 +2,8 @@
 // output opened for the job.
 #include "output/print_dialog.h"
 
+#include <algorithm>
+
 #include "output/print_job.h"
 #include "document/decimal.h"
 #include "prompts/editor.h"
@@ -57,8 +59,11 @@ bool SetUpPrinter(Prompter& p, PrintState& ps) {
 }
 
 bool SetUpFile(Prompter& p, PrintState& ps) {
+  const OutputSettings settings = p.console.machine.Output();
   WriteAt(p.console, 1, kStatusRow, kPromptAttr, "Send to file: ");
-  const ShortString name = EditField(p, 15, kStatusRow, "OUTFILE", 28, p.state.EditOk);
+  // No wider than the row: the field starts in column 15.
+  const uint8_t width = std::min<uint8_t>(settings.fileNameLength, kScreenColumns - 14);
+  const ShortString name = EditField(p, 15, kStatusRow, settings.fileName, width, p.state.EditOk);
   if (!p.state.EditOk) return false;
   p.statusLine();
   if (p.console.machine.FileExists(name) && !AskYesNo(p, "File already exists.  Overwrite")) return false;
@@ -91,11 +96,11 @@ void PrintDialog(Prompter& p, PrintState& ps, const Document& doc, const LineInd
   }
   if (ps.ToFile) {
     if (!SetUpFile(p, ps)) return;
-    FileEncoder file(ps.PrintOutput);
+    FileEncoder file(ps.PrintOutput, p.console.machine.Output().file);
     PrintJob(p, ps, file, doc, index);
   } else {
     if (!SetUpPrinter(p, ps)) return;
-    PrinterEncoder printer(ps.PrintOutput, ps.PageLength);
+    PrinterEncoder printer(ps.PrintOutput, ps.PageLength, p.console.machine.PrinterText());
     PrintJob(p, ps, printer, doc, index);
   }
 }

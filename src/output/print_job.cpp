@@ -10,9 +10,11 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
-void ReportFailure(Prompter& p, const JobEncoder& to) {
+// A printer that can say why it failed (a command's status) is heard out.
+void ReportFailure(Prompter& p, const PrintState& ps, const JobEncoder& to) {
   Beep(p.console);
-  ShowError(p, to.FailureMessage());
+  const std::string_view why = ps.ToFile ? std::string_view() : p.console.machine.PrinterFailure();
+  ShowError(p, why.empty() ? to.FailureMessage() : why);
 }
 
 }  // namespace
@@ -30,8 +32,9 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
   bool finished = false;
 
   // A menu link: the mark and its digits vanish, the codes behind the mark stay. A mark right
-  // behind the digits starts another link. Nothing past TextEnd is read.
-  LineWalk walk(doc, index.TextStart, textEnd + 1, CodesAfterMark::PartOfTheLink);
+  // behind the digits starts another link. Nothing past TextEnd is read. Text reads the links as
+  // the screen shows them.
+  LineWalk walk(doc, index.TextStart, textEnd + 1, to.LinkReading());
   to.Begin();
   to.PageHeader(PageNumber);
   for (;;) {
@@ -48,7 +51,7 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
       ++PageNumber;
       if (out.Failed()) {
         // A printer that failed is told of at once, not after a question about the next page.
-        ReportFailure(p, to);
+        ReportFailure(p, ps, to);
         reported = true;
         break;
       }
@@ -69,7 +72,7 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
     }
     // The sticky state: a failure in the link's codes or an earlier flush counts as well.
     if (out.Failed()) {
-      ReportFailure(p, to);
+      ReportFailure(p, ps, to);
       reported = true;
       break;
     }
@@ -88,7 +91,7 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
     Beep(c);
     ShowError(p, "File not found");
   } else if (!closed && !reported) {
-    ReportFailure(p, to);
+    ReportFailure(p, ps, to);
   }
 }
 

@@ -26,7 +26,8 @@ class TerminalMachine final : public Machine {
         output_(caps_),
         mode_(output_),
         input_(output_, mode_, caps_.escDelayMs),
-        printer_(env.printer) {
+        printer_(env.printer),
+        savePc_(env.save != nullptr && std::strcmp(env.save, "cp437") == 0) {
     printer_.SetWaiter(&InputWait::RoomWaiter, &input_);
     file_.SetWaiter(&InputWait::RoomWaiter, &input_);
   }
@@ -63,6 +64,8 @@ class TerminalMachine final : public Machine {
     return ok;
   }
   bool PrinterClose() override { return printer_.Close(); }
+  OutputText PrinterText() override { return printer_.Text(); }
+  std::string_view PrinterFailure() override { return printer_.Failure(); }
 
   bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
   bool FileOpen(std::string_view path) override { return file_.Open(path); }
@@ -71,6 +74,9 @@ class TerminalMachine final : public Machine {
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
+  // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
+  // long as the row has room for.
+  OutputSettings Output() override { return {savePc_ ? OutputText::Pc : OutputText::Utf8Lf, 66, "OUTFILE"}; }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     input_.SetEndingCleanup(cleanup, context);
@@ -91,6 +97,7 @@ class TerminalMachine final : public Machine {
   InputWait input_;
   PrinterDevice printer_;
   OutputFile file_;
+  bool savePc_;
 };
 
 }  // namespace
