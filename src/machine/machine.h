@@ -81,8 +81,10 @@ struct VideoFrame {
 
 // What the job writes for the reader: the PC's own bytes (code page 437, the codes as they stand
 // or, on a printer, as its control sequences, CR LF), or the text as the screen shows it, in
-// UTF-8 without codes, with LF or CR LF line ends.
-enum class OutputText : uint8_t { Pc, Utf8Lf, Utf8CrLf };
+// UTF-8 without codes, with LF or CR LF line ends. A printer that draws the pages itself takes
+// Utf8Styled: the glyphs in UTF-8, the page-length command ESC "C" n and the attribute codes as
+// their own bytes (no glyph in UTF-8 is a control byte), CR LF.
+enum class OutputText : uint8_t { Pc, Utf8Lf, Utf8CrLf, Utf8Styled };
 
 // How the print dialog and the job suit the machine's readers. The PC's by default.
 struct OutputSettings {

@@ -34,8 +34,10 @@ void WriteShown(OutputStream& out, const WalkStep& step) {
   }
 }
 
+// Text reads the links as the screen does; a stream with the codes as the printer does.
 CodesAfterMark ReadingFor(OutputText form) {
-  return form == OutputText::Pc ? CodesAfterMark::PartOfTheLink : CodesAfterMark::EndTheLink;
+  const bool codes = form == OutputText::Pc || form == OutputText::Utf8Styled;
+  return codes ? CodesAfterMark::PartOfTheLink : CodesAfterMark::EndTheLink;
 }
 
 // The printer's sequence for an attribute code (Epson-style: underline takes the bytes 1 and 0,
@@ -60,7 +62,9 @@ size_t CodeSequence(uint8_t code, uint8_t (&sequence)[3]) {
 }  // namespace
 
 void PrinterEncoder::EmitChar(const WalkStep& step) {
-  if (form_ != OutputText::Pc) {
+  if (form_ == OutputText::Utf8Styled && IsCode(step)) {
+    out_.Put(step.byte);
+  } else if (form_ != OutputText::Pc) {
     WriteShown(out_, step);
   } else if (IsCode(step)) {
     uint8_t sequence[3];
@@ -75,7 +79,7 @@ void PrinterEncoder::LineEnd() { WriteLineEnd(out_, form_); }
 CodesAfterMark PrinterEncoder::LinkReading() const { return ReadingFor(form_); }
 
 void PrinterEncoder::Begin() {
-  if (form_ != OutputText::Pc) return;
+  if (form_ != OutputText::Pc && form_ != OutputText::Utf8Styled) return;
   const uint8_t pageLengthCommand[3] = {kEsc, 'C', pageLength_};
   out_.Write(pageLengthCommand, sizeof pageLengthCommand);
 }

@@ -45,7 +45,8 @@ class JobEncoder : public Encoder {
 
 // The printer: pages with a header each and a form feed between them, the last page filled.
 // The PC's stream has the page length first, attribute codes as Epson-style sequences and a tab
-// as it stands; text has neither command nor codes, the glyphs in UTF-8 and a tab as 8 blanks.
+// as it stands; text has neither command nor codes, the glyphs in UTF-8 and a tab as 8 blanks;
+// styled text is that with the page length and the codes as their bytes.
 class PrinterEncoder final : public JobEncoder {
  public:
   PrinterEncoder(OutputStream& out, uint8_t PageLength, OutputText form = OutputText::Pc)

@@ -21,6 +21,12 @@ const wchar_t* PrinterSetting() {
   return n > 0 && n < 1024 ? value : nullptr;
 }
 
+bool SavesPcBytes() {
+  wchar_t value[8];
+  const DWORD n = GetEnvironmentVariableW(L"TEXTSHOW_SAVE", value, 8);
+  return n > 0 && n < 8 && lstrcmpW(value, L"cp437") == 0;
+}
+
 class ConsoleMachine final : public Machine {
  public:
   ConsoleMachine() : printer_(PrinterSetting()) {
@@ -48,6 +54,7 @@ class ConsoleMachine final : public Machine {
   bool PrinterOpen() override { return printer_.Open(); }
   bool PrinterWrite(const uint8_t* bytes, size_t count) override { return printer_.Write(bytes, count); }
   bool PrinterClose() override { return printer_.Close(); }
+  OutputText PrinterText() override { return printer_.Text(); }
 
   bool FileExists(std::string_view path) override {
     WidePath name;
@@ -58,6 +65,9 @@ class ConsoleMachine final : public Machine {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
+  // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
+  // long as the row has room for, and a name that says what opens it.
+  OutputSettings Output() override { return {savePc_ ? OutputText::Pc : OutputText::Utf8CrLf, 66, "OUTFILE.TXT"}; }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     input_.SetEndingCleanup(cleanup, context);
@@ -71,6 +81,7 @@ class ConsoleMachine final : public Machine {
   ConsoleInput input_{screen_};
   Printer printer_;
   OutputFile file_;
+  bool savePc_ = SavesPcBytes();
 };
 
 }  // namespace
