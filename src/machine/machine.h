@@ -91,6 +91,9 @@ struct OutputSettings {
   OutputText file = OutputText::Pc;        // what Send to "F"ile writes
   uint8_t fileNameLength = 28;             // the file-name field's width: 66 reaches column 80
   std::string_view fileName = "OUTFILE";   // the name offered in it
+  // A byte's glyph in UTF-8, as the machine's character set has it: every text form needs it,
+  // and without it (the PC, which has no room for the table) the job writes the PC's bytes.
+  std::string_view (*glyph)(uint8_t) = nullptr;
 };
 
 class Machine {

@@ -1,6 +1,5 @@
 #include "output/encoders.h"
 
-#include "document/cp437.h"
 #include "document/decimal.h"
 
 namespace textshow {
@@ -26,11 +25,11 @@ void WriteLineEnd(OutputStream& out, OutputText form = OutputText::Pc) {
 bool IsCode(const WalkStep& step) { return step.kind == WalkKind::Code || step.kind == WalkKind::LinkCode; }
 
 // A byte as the screen shows it: its glyph, a tab's blanks, a code as nothing.
-void WriteShown(OutputStream& out, const WalkStep& step) {
+void WriteShown(OutputStream& out, const WalkStep& step, Glyphs glyph) {
   if (step.kind == WalkKind::Tab) {
     out.Write(kTabBlanks, sizeof kTabBlanks);
   } else if (!IsCode(step)) {
-    out.Write(Utf8Glyph(step.byte));
+    out.Write(glyph(step.byte));
   }
 }
 
@@ -65,7 +64,7 @@ void PrinterEncoder::EmitChar(const WalkStep& step) {
   if (form_ == OutputText::Utf8Styled && IsCode(step)) {
     out_.Put(step.byte);
   } else if (form_ != OutputText::Pc) {
-    WriteShown(out_, step);
+    WriteShown(out_, step, glyph_);
   } else if (IsCode(step)) {
     uint8_t sequence[3];
     out_.Write(sequence, CodeSequence(step.byte, sequence));
@@ -100,13 +99,13 @@ void PrinterEncoder::PageHeader(uint16_t PageNumber) {
 
 void PrinterEncoder::PageBreak() { out_.Put(kFormFeed); }
 
-void PrinterEncoder::EndText(int LinesOnPage) {
+void PrinterEncoder::EndText(int LinesOnPage, bool /*MidLine*/) {
   for (int i = LinesOnPage; i < kFillLines; ++i) WriteLineEnd(out_, form_);
 }
 
 void FileEncoder::EmitChar(const WalkStep& step) {
   if (form_ != OutputText::Pc) {
-    WriteShown(out_, step);
+    WriteShown(out_, step, glyph_);
   } else if (step.kind == WalkKind::Tab) {
     out_.Write(kTabBlanks, sizeof kTabBlanks);
   } else {
@@ -115,6 +114,10 @@ void FileEncoder::EmitChar(const WalkStep& step) {
 }
 
 void FileEncoder::LineEnd() { WriteLineEnd(out_, form_); }
+
+void FileEncoder::EndText(int /*LinesOnPage*/, bool MidLine) {
+  if (MidLine && form_ != OutputText::Pc) LineEnd();
+}
 
 CodesAfterMark FileEncoder::LinkReading() const { return ReadingFor(form_); }
 

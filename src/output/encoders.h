@@ -11,6 +11,9 @@
 
 namespace textshow {
 
+// A byte's glyph as UTF-8 text (Utf8Glyph on every machine that writes text).
+using Glyphs = std::string_view (*)(uint8_t);
+
 class Encoder {
  public:
   // The translation of one byte the walk met: a shown byte, a tab or a code (behind a link mark
@@ -31,8 +34,8 @@ class JobEncoder : public Encoder {
   virtual void PageHeader(uint16_t /*PageNumber*/) {}
   // Once a page holds its lines, before the next page's header.
   virtual void PageBreak() {}
-  // After the last byte of a job that ran to its end.
-  virtual void EndText(int /*LinesOnPage*/) {}
+  // After the last byte of a job that ran to its end; MidLine: its last line has no CR.
+  virtual void EndText(int /*LinesOnPage*/, bool /*MidLine*/) {}
   // What the reader is told when a write failed.
   virtual std::string_view FailureMessage() const = 0;
   // How the walk reads codes behind a link mark: the PC's stream keeps them as the printer
@@ -49,8 +52,9 @@ class JobEncoder : public Encoder {
 // styled text is that with the page length and the codes as their bytes.
 class PrinterEncoder final : public JobEncoder {
  public:
-  PrinterEncoder(OutputStream& out, uint8_t PageLength, OutputText form = OutputText::Pc)
-      : out_(out), pageLength_(PageLength), form_(form) {}
+  // form: the PC's stream, or a text form with the machine's glyphs (Pc without them).
+  PrinterEncoder(OutputStream& out, uint8_t PageLength, OutputText form = OutputText::Pc, Glyphs glyph = nullptr)
+      : out_(out), pageLength_(PageLength), form_(glyph ? form : OutputText::Pc), glyph_(glyph) {}
 
   void EmitChar(const WalkStep& step) override;
   void LineEnd() override;
@@ -58,7 +62,7 @@ class PrinterEncoder final : public JobEncoder {
   // The page number right-aligned in 73 columns, ".", and five empty lines.
   void PageHeader(uint16_t PageNumber) override;
   void PageBreak() override;
-  void EndText(int LinesOnPage) override;
+  void EndText(int LinesOnPage, bool MidLine) override;
   std::string_view FailureMessage() const override { return "   PRINTER NOT READY   "; }
   CodesAfterMark LinkReading() const override;
 
@@ -66,22 +70,27 @@ class PrinterEncoder final : public JobEncoder {
   OutputStream& out_;
   uint8_t pageLength_;
   OutputText form_;
+  Glyphs glyph_;
 };
 
 // A file, without pages, a tab as 8 blanks. The PC's bytes: the text's own bytes, attribute
 // codes raw, CR LF line ends. Text: the glyphs in UTF-8, no codes, the form's line ends.
 class FileEncoder final : public JobEncoder {
  public:
-  explicit FileEncoder(OutputStream& out, OutputText form = OutputText::Pc) : out_(out), form_(form) {}
+  explicit FileEncoder(OutputStream& out, OutputText form = OutputText::Pc, Glyphs glyph = nullptr)
+      : out_(out), form_(glyph ? form : OutputText::Pc), glyph_(glyph) {}
 
   void EmitChar(const WalkStep& step) override;
   void LineEnd() override;
+  // Text ends its last line, as a text file's last line is ended.
+  void EndText(int LinesOnPage, bool MidLine) override;
   std::string_view FailureMessage() const override { return "Out of disk space"; }
   CodesAfterMark LinkReading() const override;
 
  private:
   OutputStream& out_;
   OutputText form_;
+  Glyphs glyph_;
 };
 
 }  // namespace textshow

@@ -96,11 +96,13 @@ void PrintDialog(Prompter& p, PrintState& ps, const Document& doc, const LineInd
   }
   if (ps.ToFile) {
     if (!SetUpFile(p, ps)) return;
-    FileEncoder file(ps.PrintOutput, p.console.machine.Output().file);
+    const OutputSettings settings = p.console.machine.Output();
+    FileEncoder file(ps.PrintOutput, settings.file, settings.glyph);
     PrintJob(p, ps, file, doc, index);
   } else {
     if (!SetUpPrinter(p, ps)) return;
-    PrinterEncoder printer(ps.PrintOutput, ps.PageLength, p.console.machine.PrinterText());
+    PrinterEncoder printer(ps.PrintOutput, ps.PageLength, p.console.machine.PrinterText(),
+                           p.console.machine.Output().glyph);
     PrintJob(p, ps, printer, doc, index);
   }
 }

@@ -80,7 +80,7 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
     if (!MidLine) ++LinesOnPage;
   }
 
-  if (finished) to.EndText(LinesOnPage);
+  if (finished) to.EndText(LinesOnPage, MidLine);
   // Closing may be where a full disk or a failing printer command shows itself, and it may wait
   // for the printer: the screen shows the job as it ended meanwhile.
   PresentFrame(c);

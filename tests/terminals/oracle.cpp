@@ -108,6 +108,8 @@ int Main(int argc, char** argv) {
   }
   TestDocument doc(text);
   doc.Colours(static_cast<uint8_t>(status), static_cast<uint8_t>(normal), static_cast<uint8_t>(highlight));
+  // The terminal machine's file dialog: a field as wide as the row allows.
+  m.output = {OutputText::Utf8Lf, 66, "OUTFILE", &Utf8Glyph};
   RunProgram(m, doc);
   for (const VideoFrame& f : m.atKeyReads) WriteScreen(f, mode, std::cout);
   return 0;

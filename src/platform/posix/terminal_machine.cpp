@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "document/cp437.h"
 #include "platform/posix/capabilities.h"
 #include "platform/posix/files.h"
 #include "platform/posix/frame_output.h"
@@ -76,7 +77,9 @@ class TerminalMachine final : public Machine {
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
   // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
   // long as the row has room for.
-  OutputSettings Output() override { return {savePc_ ? OutputText::Pc : OutputText::Utf8Lf, 66, "OUTFILE"}; }
+  OutputSettings Output() override {
+    return {savePc_ ? OutputText::Pc : OutputText::Utf8Lf, 66, "OUTFILE", &Utf8Glyph};
+  }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     input_.SetEndingCleanup(cleanup, context);

@@ -2,6 +2,7 @@
 // and control events, the printer, and the job's file.
 #include "platform/windows/console_machine.h"
 
+#include "document/cp437.h"
 #include "platform/windows/console_input.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/files.h"
@@ -67,7 +68,9 @@ class ConsoleMachine final : public Machine {
   bool FileClose(bool complete) override { return file_.Close(complete); }
   // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
   // long as the row has room for, and a name that says what opens it.
-  OutputSettings Output() override { return {savePc_ ? OutputText::Pc : OutputText::Utf8CrLf, 66, "OUTFILE.TXT"}; }
+  OutputSettings Output() override {
+    return {savePc_ ? OutputText::Pc : OutputText::Utf8CrLf, 66, "OUTFILE.TXT", &Utf8Glyph};
+  }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     input_.SetEndingCleanup(cleanup, context);
