@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/posix/files.h"
 #include "platform/posix/write_all.h"
 
 namespace textshow {
@@ -172,7 +173,7 @@ bool PrinterDevice::Open() {
   const int fd = OpenForWriting(path_, O_APPEND);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || IsOwnTerminal(fd)) {
     close(fd);
     return false;
   }

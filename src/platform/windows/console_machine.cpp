@@ -66,6 +66,8 @@ class ConsoleMachine final : public Machine {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
+  void FileAbandon() override { file_.Abandon(); }
+  bool FileNotPlaced() override { return file_.NotPlaced(); }
   // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
   // long as the row has room for, and a name that says what opens it.
   OutputSettings Output() override {
