@@ -95,6 +95,7 @@ struct OutputSettings {
   // and without it (the PC, which has no room for the table) the job writes the PC's bytes.
   std::string_view (*glyph)(uint8_t) = nullptr;
 };
+inline constexpr OutputSettings kPcOutput{};
 
 class Machine {
  public:
@@ -133,8 +134,8 @@ class Machine {
   // After PrinterOpen: what the printer opened takes (Pc: the Epson-style stream).
   virtual OutputText PrinterText() { return OutputText::Pc; }
   // After a printer write or close that failed: what to tell the reader instead of "not ready"
-  // (a printer command's exit status and its last words), at most 79 characters; empty for none.
-  virtual std::string_view PrinterFailure() { return {}; }
+  // (a printer command's exit status and its last words), at most 79 characters; null for none.
+  virtual const char* PrinterFailure() { return nullptr; }
 
   // The job's file ("DOS files"), one at a time, named as the reader typed it (relative to the
   // current folder). FileExists: whether the name stands for anything, without opening it (also
@@ -157,7 +158,7 @@ class Machine {
   // After a FileClose that failed: true when the file could not be given its name at all (its
   // folder was removed while the job ran), which is told as a file not found, not a full disk.
   virtual bool FileNotPlaced() { return false; }
-  virtual OutputSettings Output() { return {}; }
+  virtual const OutputSettings& Output() { return kPcOutput; }
 
   // What every end of the process runs first, before the terminal is given back: Exit (and so
   // Ctrl-Break), and an ending signal (SIGTERM, SIGHUP, ...). An open output registers its

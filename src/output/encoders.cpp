@@ -11,33 +11,7 @@ constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
 constexpr int kHeaderWidth = 73;
 constexpr uint8_t kHeaderLines = 6;
 constexpr int kFillLines = 60;  // fixed: it completes a page of 66 lines exactly
-
 constexpr uint8_t kTabBlanks[kTabWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-
-void WriteLineEnd(OutputStream& out, OutputText form = OutputText::Pc) {
-  if (form == OutputText::Utf8Lf) {
-    out.Put(kLineEnd[1]);
-  } else {
-    out.Write(kLineEnd, sizeof kLineEnd);
-  }
-}
-
-bool IsCode(const WalkStep& step) { return step.kind == WalkKind::Code || step.kind == WalkKind::LinkCode; }
-
-// A byte as the screen shows it: its glyph, a tab's blanks, a code as nothing.
-void WriteShown(OutputStream& out, const WalkStep& step, Glyphs glyph) {
-  if (step.kind == WalkKind::Tab) {
-    out.Write(kTabBlanks, sizeof kTabBlanks);
-  } else if (!IsCode(step)) {
-    out.Write(glyph(step.byte));
-  }
-}
-
-// Text reads the links as the screen does; a stream with the codes as the printer does.
-CodesAfterMark ReadingFor(OutputText form) {
-  const bool codes = form == OutputText::Pc || form == OutputText::Utf8Styled;
-  return codes ? CodesAfterMark::PartOfTheLink : CodesAfterMark::EndTheLink;
-}
 
 // The printer's sequence for an attribute code (Epson-style: underline takes the bytes 1 and 0,
 // italic the characters "4" and "5").
@@ -60,65 +34,70 @@ size_t CodeSequence(uint8_t code, uint8_t (&sequence)[3]) {
 
 }  // namespace
 
-void PrinterEncoder::EmitChar(const WalkStep& step) {
-  if (form_ == OutputText::Utf8Styled && IsCode(step)) {
-    out_.Put(step.byte);
-  } else if (form_ != OutputText::Pc) {
-    WriteShown(out_, step, glyph_);
-  } else if (IsCode(step)) {
-    uint8_t sequence[3];
-    out_.Write(sequence, CodeSequence(step.byte, sequence));
+JobForm MakeJobForm(bool toFile, OutputText text, Glyphs glyph) {
+  if (!glyph || text == OutputText::Pc) return {toFile ? JobForm::kCodeBytes : uint8_t(JobForm::kPages | JobForm::kPrinterCodes)};
+  constexpr uint8_t kText[] = {0, JobForm::kLf, 0, JobForm::kCodeBytes};  // by OutputText
+  return {uint8_t(kText[static_cast<uint8_t>(text)] | (toFile ? 0 : JobForm::kPages)), glyph};
+}
+
+std::string_view JobEncoder::FailureMessage() const {
+  using namespace std::string_view_literals;
+  return form_.Has(JobForm::kPages) ? "   PRINTER NOT READY   "sv : "Out of disk space"sv;
+}
+
+void JobEncoder::EmitChar(const WalkStep& step) {
+  if (step.kind == WalkKind::Code || step.kind == WalkKind::LinkCode) {
+    if (form_.Has(JobForm::kPrinterCodes)) {
+      uint8_t sequence[3];
+      out_.Write(sequence, CodeSequence(step.byte, sequence));
+    } else if (form_.Has(JobForm::kCodeBytes)) {
+      out_.Put(step.byte);
+    }
+  } else if (step.kind == WalkKind::Tab && !form_.Has(JobForm::kPrinterCodes)) {
+    out_.Write(kTabBlanks, sizeof kTabBlanks);
+  } else if (form_.glyph) {
+    out_.Write(form_.glyph(step.byte));
   } else {
     out_.Put(step.byte);
   }
 }
 
-void PrinterEncoder::LineEnd() { WriteLineEnd(out_, form_); }
+void JobEncoder::LineEnd() {
+  const bool lf = form_.Has(JobForm::kLf);
+  out_.Write(kLineEnd + lf, sizeof kLineEnd - lf);
+}
 
-CodesAfterMark PrinterEncoder::LinkReading() const { return ReadingFor(form_); }
-
-void PrinterEncoder::Begin() {
-  if (form_ != OutputText::Pc && form_ != OutputText::Utf8Styled) return;
+void JobEncoder::Begin() {
+  if (!form_.Has(JobForm::kPages) || !form_.Has(JobForm::kPrinterCodes | JobForm::kCodeBytes)) return;
   const uint8_t pageLengthCommand[3] = {kEsc, 'C', pageLength_};
   out_.Write(pageLengthCommand, sizeof pageLengthCommand);
 }
 
-void PrinterEncoder::PageHeader(uint16_t PageNumber) {
-  uint8_t line[kHeaderWidth + 1 + sizeof kLineEnd * kHeaderLines];
+void JobEncoder::PageHeader(uint16_t PageNumber) {
+  if (!form_.Has(JobForm::kPages)) return;
+  uint8_t line[kHeaderWidth + 1];
   size_t at = 0;
   const Decimal number(PageNumber);
   for (int pad = kHeaderWidth - number.length; pad > 0; --pad) line[at++] = ' ';
   for (int i = 0; i < number.length; ++i) line[at++] = static_cast<uint8_t>(number.digits[i]);
   line[at++] = '.';
-  for (int i = 0; i < kHeaderLines; ++i) {
-    if (form_ != OutputText::Utf8Lf) line[at++] = kLineEnd[0];
-    line[at++] = kLineEnd[1];
-  }
   out_.Write(line, at);
+  for (int i = 0; i < kHeaderLines; ++i) LineEnd();
 }
 
-void PrinterEncoder::PageBreak() { out_.Put(kFormFeed); }
-
-void PrinterEncoder::EndText(int LinesOnPage, bool /*MidLine*/) {
-  for (int i = LinesOnPage; i < kFillLines; ++i) WriteLineEnd(out_, form_);
+void JobEncoder::PageBreak() {
+  if (form_.Has(JobForm::kPages)) out_.Put(kFormFeed);
 }
 
-void FileEncoder::EmitChar(const WalkStep& step) {
-  if (form_ != OutputText::Pc) {
-    WriteShown(out_, step, glyph_);
-  } else if (step.kind == WalkKind::Tab) {
-    out_.Write(kTabBlanks, sizeof kTabBlanks);
-  } else {
-    out_.Put(step.byte);
+// The fill of the last page; for a text file, the end of a last line without one.
+void JobEncoder::EndText(int LinesOnPage, bool MidLine) {
+  int from = kFillLines;
+  if (form_.Has(JobForm::kPages)) {
+    from = LinesOnPage;
+  } else if (MidLine && form_.glyph) {
+    from = kFillLines - 1;
   }
+  for (int i = from; i < kFillLines; ++i) LineEnd();
 }
-
-void FileEncoder::LineEnd() { WriteLineEnd(out_, form_); }
-
-void FileEncoder::EndText(int /*LinesOnPage*/, bool MidLine) {
-  if (MidLine && form_ != OutputText::Pc) LineEnd();
-}
-
-CodesAfterMark FileEncoder::LinkReading() const { return ReadingFor(form_); }
 
 }  // namespace textshow

@@ -11,9 +11,6 @@
 
 namespace textshow {
 
-// A byte's glyph as UTF-8 text (Utf8Glyph on every machine that writes text).
-using Glyphs = std::string_view (*)(uint8_t);
-
 class Encoder {
  public:
   // The translation of one byte the walk met: a shown byte, a tab or a code (behind a link mark
@@ -25,72 +22,58 @@ class Encoder {
   ~Encoder() = default;
 };
 
-// A destination of the print job. Only a destination with pages writes anything around the text.
-class JobEncoder : public Encoder {
+// A byte's glyph as UTF-8 text (Utf8Glyph on every machine that writes text).
+using Glyphs = std::string_view (*)(uint8_t);
+
+// How a print job writes, as the dialog found the destination and the machine asked for it: the
+// glyphs in UTF-8 (null: the PC's bytes as they are), and these switches.
+struct JobForm {
+  static constexpr uint8_t kPages = 1;         // page headers, form feeds and the fill: a printer
+  static constexpr uint8_t kPrinterCodes = 2;  // the Epson-style stream: codes as sequences, a tab as it stands
+  static constexpr uint8_t kCodeBytes = 4;     // the codes as their own bytes
+  static constexpr uint8_t kLf = 8;            // LF line ends instead of CR LF
+  uint8_t switches = 0;
+  Glyphs glyph = nullptr;
+  bool Has(uint8_t s) const { return (switches & s) != 0; }
+};
+
+// The form for the printer or a file, in the machine's text (the PC's when it has no glyphs).
+// The PC's printer: the Epson-style stream. The PC's file: the text's own bytes, codes raw, CR LF.
+// Text: the glyphs in UTF-8 without codes; styled text: with the codes as bytes, CR LF.
+JobForm MakeJobForm(bool toFile, OutputText text, Glyphs glyph);
+
+// The print job's destination. Pages: the page length first (where codes are written), a
+// header on top of each page and a form feed between them, the last page filled. Everywhere but
+// on the Epson-style stream a tab is 8 blanks; a text file has its last line ended.
+class JobEncoder {
  public:
+  JobEncoder(OutputStream& out, const JobForm& form, uint8_t PageLength)
+      : out_(out), form_(form), pageLength_(PageLength) {}
+
+  // The translation of one byte the walk met, as Encoder's.
+  void EmitChar(const WalkStep& step);
+  void LineEnd();
   // Before anything else.
-  virtual void Begin() {}
-  // On top of each page.
-  virtual void PageHeader(uint16_t /*PageNumber*/) {}
+  void Begin();
+  // On top of each page: the page number right-aligned in 73 columns, ".", and five empty lines.
+  void PageHeader(uint16_t PageNumber);
   // Once a page holds its lines, before the next page's header.
-  virtual void PageBreak() {}
+  void PageBreak();
   // After the last byte of a job that ran to its end; MidLine: its last line has no CR.
-  virtual void EndText(int /*LinesOnPage*/, bool /*MidLine*/) {}
+  void EndText(int LinesOnPage, bool MidLine);
   // What the reader is told when a write failed.
-  virtual std::string_view FailureMessage() const = 0;
-  // How the walk reads codes behind a link mark: the PC's stream keeps them as the printer
-  // reads them; text keeps what the screen shows.
-  virtual CodesAfterMark LinkReading() const = 0;
-
- protected:
-  ~JobEncoder() = default;
-};
-
-// The printer: pages with a header each and a form feed between them, the last page filled.
-// The PC's stream has the page length first, attribute codes as Epson-style sequences and a tab
-// as it stands; text has neither command nor codes, the glyphs in UTF-8 and a tab as 8 blanks;
-// styled text is that with the page length and the codes as their bytes.
-class PrinterEncoder final : public JobEncoder {
- public:
-  // form: the PC's stream, or a text form with the machine's glyphs (Pc without them).
-  PrinterEncoder(OutputStream& out, uint8_t PageLength, OutputText form = OutputText::Pc, Glyphs glyph = nullptr)
-      : out_(out), pageLength_(PageLength), form_(glyph ? form : OutputText::Pc), glyph_(glyph) {}
-
-  void EmitChar(const WalkStep& step) override;
-  void LineEnd() override;
-  void Begin() override;
-  // The page number right-aligned in 73 columns, ".", and five empty lines.
-  void PageHeader(uint16_t PageNumber) override;
-  void PageBreak() override;
-  void EndText(int LinesOnPage, bool MidLine) override;
-  std::string_view FailureMessage() const override { return "   PRINTER NOT READY   "; }
-  CodesAfterMark LinkReading() const override;
+  std::string_view FailureMessage() const;
+  // How the walk reads codes behind a link mark: a stream with codes as the printer does, text
+  // as the screen does.
+  CodesAfterMark LinkReading() const {
+    return form_.Has(JobForm::kPrinterCodes | JobForm::kCodeBytes) ? CodesAfterMark::PartOfTheLink
+                                                                  : CodesAfterMark::EndTheLink;
+  }
 
  private:
   OutputStream& out_;
+  JobForm form_;
   uint8_t pageLength_;
-  OutputText form_;
-  Glyphs glyph_;
-};
-
-// A file, without pages, a tab as 8 blanks. The PC's bytes: the text's own bytes, attribute
-// codes raw, CR LF line ends. Text: the glyphs in UTF-8, no codes, the form's line ends.
-class FileEncoder final : public JobEncoder {
- public:
-  explicit FileEncoder(OutputStream& out, OutputText form = OutputText::Pc, Glyphs glyph = nullptr)
-      : out_(out), form_(glyph ? form : OutputText::Pc), glyph_(glyph) {}
-
-  void EmitChar(const WalkStep& step) override;
-  void LineEnd() override;
-  // Text ends its last line, as a text file's last line is ended.
-  void EndText(int LinesOnPage, bool MidLine) override;
-  std::string_view FailureMessage() const override { return "Out of disk space"; }
-  CodesAfterMark LinkReading() const override;
-
- private:
-  OutputStream& out_;
-  OutputText form_;
-  Glyphs glyph_;
 };
 
 }  // namespace textshow

@@ -2,8 +2,6 @@
 // output opened for the job.
 #include "output/print_dialog.h"
 
-#include <algorithm>
-
 #include "output/print_job.h"
 #include "document/decimal.h"
 #include "prompts/editor.h"
@@ -58,12 +56,9 @@ bool SetUpPrinter(Prompter& p, PrintState& ps) {
   return true;
 }
 
-bool SetUpFile(Prompter& p, PrintState& ps) {
-  const OutputSettings settings = p.console.machine.Output();
+bool SetUpFile(Prompter& p, PrintState& ps, const OutputSettings& settings) {
   WriteAt(p.console, 1, kStatusRow, kPromptAttr, "Send to file: ");
-  // No wider than the row: the field starts in column 15.
-  const uint8_t width = std::min<uint8_t>(settings.fileNameLength, kScreenColumns - 14);
-  const ShortString name = EditField(p, 15, kStatusRow, settings.fileName, width, p.state.EditOk);
+  const ShortString name = EditField(p, 15, kStatusRow, settings.fileName, settings.fileNameLength, p.state.EditOk);
   if (!p.state.EditOk) return false;
   p.statusLine();
   if (p.console.machine.FileExists(name) && !AskYesNo(p, "File already exists.  Overwrite")) return false;
@@ -94,17 +89,12 @@ void PrintDialog(Prompter& p, PrintState& ps, const Document& doc, const LineInd
   } else {
     ps.ToFile = false;
   }
-  if (ps.ToFile) {
-    if (!SetUpFile(p, ps)) return;
-    const OutputSettings settings = p.console.machine.Output();
-    FileEncoder file(ps.PrintOutput, settings.file, settings.glyph);
-    PrintJob(p, ps, file, doc, index);
-  } else {
-    if (!SetUpPrinter(p, ps)) return;
-    PrinterEncoder printer(ps.PrintOutput, ps.PageLength, p.console.machine.PrinterText(),
-                           p.console.machine.Output().glyph);
-    PrintJob(p, ps, printer, doc, index);
-  }
+  const OutputSettings& settings = p.console.machine.Output();
+  if (!(ps.ToFile ? SetUpFile(p, ps, settings) : SetUpPrinter(p, ps))) return;
+  JobEncoder to(ps.PrintOutput,
+                MakeJobForm(ps.ToFile, ps.ToFile ? settings.file : p.console.machine.PrinterText(), settings.glyph),
+                ps.PageLength);
+  PrintJob(p, ps, to, doc, index);
 }
 
 }  // namespace textshow

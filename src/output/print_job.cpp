@@ -10,13 +10,6 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
-// A printer that can say why it failed (a command's status) is heard out.
-void ReportFailure(Prompter& p, const PrintState& ps, const JobEncoder& to) {
-  Beep(p.console);
-  const std::string_view why = ps.ToFile ? std::string_view() : p.console.machine.PrinterFailure();
-  ShowError(p, why.empty() ? to.FailureMessage() : why);
-}
-
 }  // namespace
 
 void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, const LineIndex& index) {
@@ -28,7 +21,6 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
   uint16_t PageNumber = 1;
   int LinesOnPage = 0;
   bool MidLine = false;
-  bool reported = false;
   bool finished = false;
 
   // A menu link: the mark and its digits vanish, the codes behind the mark stay. A mark right
@@ -49,12 +41,8 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
     if (LinesOnPage == breakAt && !MidLine) {
       to.PageBreak();
       ++PageNumber;
-      if (out.Failed()) {
-        // A printer that failed is told of at once, not after a question about the next page.
-        ReportFailure(p, ps, to);
-        reported = true;
-        break;
-      }
+      // A printer that failed is told of at once, not after a question about the next page.
+      if (out.Failed()) break;
       if (ps.PauseEachPage) {
         if (!AskYesNo(p, "Continue with next page")) break;
         ShowPrinting(c);
@@ -71,15 +59,12 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
       to.EmitChar(step);
     }
     // The sticky state: a failure in the link's codes or an earlier flush counts as well.
-    if (out.Failed()) {
-      ReportFailure(p, ps, to);
-      reported = true;
-      break;
-    }
+    if (out.Failed()) break;
     MidLine = step.kind != WalkKind::LineEnd;
     if (!MidLine) ++LinesOnPage;
   }
 
+  const bool failedInJob = out.Failed();
   if (finished) to.EndText(LinesOnPage, MidLine);
   // Closing may be where a full disk or a failing printer command shows itself, and it may wait
   // for the printer: the screen shows the job as it ended meanwhile.
@@ -87,12 +72,12 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
   const bool closed = out.Close(finished);
   // A key whose first half the Esc test read must not reach the key loop as a plain key.
   c.PendingScanCode = 0;
-  if (!closed && !reported && out.NotPlaced()) {
-    Beep(c);
-    ShowError(p, "File not found");
-  } else if (!closed && !reported) {
-    ReportFailure(p, ps, to);
-  }
+  if (closed) return;
+  Beep(c);
+  // A printer that can say why it failed (a command's status) is heard out, after its close.
+  const char* why = ps.ToFile ? nullptr : c.machine.PrinterFailure();
+  if (!failedInJob && out.NotPlaced()) why = "File not found";
+  ShowError(p, why ? std::string_view(why) : to.FailureMessage());
 }
 
 }  // namespace textshow

@@ -186,6 +186,7 @@ TEST(PrinterDevice, FailureIsPlainAndFitsTheRow) {
   PrinterDevice device("|printf 'caf\\303\\251 \\033]0;x\\007 %090d\\n\\n' 0 >&2; exit 2");
   ASSERT_TRUE(device.Open());
   EXPECT_FALSE(device.Close());
+  ASSERT_NE(device.Failure(), nullptr);
   const std::string said(device.Failure());
   EXPECT_EQ(said.substr(0, 48), "Printer command failed, status 2: caf? ?]0;x? 00");
   EXPECT_EQ(said.size(), 79u);

@@ -42,7 +42,7 @@ class TestMachine : public Machine {
   bool printerOpens = true;
   bool printerCloseFails = false;
   OutputText printerText = OutputText::Pc;  // what the opened printer takes
-  std::string_view printerFailure;          // what a failed printer says of itself
+  const char* printerFailure = nullptr;     // what a failed printer says of itself
   OutputSettings output;                    // the PC's, unless a test sets another platform's
 
   // Observations.
@@ -74,8 +74,8 @@ class TestMachine : public Machine {
     return !printerCloseFails && !printerFailed;
   }
   OutputText PrinterText() override { return printerText; }
-  std::string_view PrinterFailure() override { return printerFailure; }
-  OutputSettings Output() override { return output; }
+  const char* PrinterFailure() override { return printerFailure; }
+  const OutputSettings& Output() override { return output; }
   bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
   bool FileOpen(std::string_view path) override { return file_.Open(path); }
   bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) override {

@@ -39,7 +39,7 @@ class OutputMachine : public ScriptedMachine {
   }
   bool PrinterClose() override { return device ? device->Close() : ScriptedMachine::PrinterClose(); }
   OutputText PrinterText() override { return device ? device->Text() : ScriptedMachine::PrinterText(); }
-  std::string_view PrinterFailure() override {
+  const char* PrinterFailure() override {
     return device ? device->Failure() : ScriptedMachine::PrinterFailure();
   }
 

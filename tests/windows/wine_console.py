@@ -383,8 +383,12 @@ def case_drawn_page(work):
     stream = os.path.join(work, "styled.prn")
     oracle(program, tokens("P", "13", "Enter", "n"), work=os.path.join(work, "oracle"), printed=stream,
            options=["--drawn-printer"])
-    drawn = subprocess.run(["wine", os.path.join(WINDOWS, "page-drawing.exe"), stream, "13"], env=wine_env(),
-                           capture_output=True, check=True).stdout.decode("utf-8").splitlines()
+    # Into a file, not a pipe: what wine starts for the drawing may hold a pipe open long after.
+    report = os.path.join(work, "drawn.txt")
+    with open(report, "wb") as out:
+        subprocess.run(["wine", os.path.join(WINDOWS, "page-drawing.exe"), stream, "13"], env=wine_env(),
+                       stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, check=True)
+    drawn = open(report, "rb").read().decode("utf-8").splitlines()
 
     def runs(page, row, pieces):
         out, column = [], 1
@@ -521,7 +525,7 @@ def start_save(work, program, name, existing):
     for t in ("P", "F"):
         session.send(t)
     wait_text(session, "Send to file:")
-    for _ in range(7):
+    for _ in range(len("OUTFILE.TXT")):  # the name offered
         session.send("BSpace")
     session.tm("send-keys", "-t", "main", "-l", name)
     return session

@@ -271,6 +271,7 @@ void PrinterDevice::TellFailure(int status) {
   }
   failureLength_ = static_cast<size_t>(std::min(used, static_cast<int>(sizeof failure_) - 1));
   memcpy(failure_, text, failureLength_);
+  failure_[failureLength_] = '\0';
 }
 
 bool PrinterDevice::Write(const uint8_t* bytes, size_t count) {

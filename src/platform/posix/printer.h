@@ -59,9 +59,9 @@ class PrinterDevice {
   // What the device opened takes: the print system text, everything else the PC's stream.
   OutputText Text() const { return route_ == Route::PrintSystem ? OutputText::Utf8Lf : OutputText::Pc; }
   // After a command failed: its exit status and the last line of its error output, for row 25;
-  // empty when nothing is known. The whole error output also goes to standard error when that is
+  // null when nothing is known. The whole error output also goes to standard error when that is
   // no terminal.
-  std::string_view Failure() const { return std::string_view(failure_, failureLength_); }
+  const char* Failure() const { return failureLength_ > 0 ? failure_ : nullptr; }
 
  private:
   enum class Route : uint8_t { Device, Command, PrintSystem };

@@ -28,7 +28,8 @@ class TerminalMachine final : public Machine {
         mode_(output_),
         input_(output_, mode_, caps_.escDelayMs),
         printer_(env.printer),
-        savePc_(env.save != nullptr && std::strcmp(env.save, "cp437") == 0) {
+        saving_{env.save != nullptr && std::strcmp(env.save, "cp437") == 0 ? OutputText::Pc : OutputText::Utf8Lf, 66,
+                "OUTFILE", &Utf8Glyph} {
     printer_.SetWaiter(&InputWait::RoomWaiter, &input_);
     file_.SetWaiter(&InputWait::RoomWaiter, &input_);
   }
@@ -66,7 +67,7 @@ class TerminalMachine final : public Machine {
   }
   bool PrinterClose() override { return printer_.Close(); }
   OutputText PrinterText() override { return printer_.Text(); }
-  std::string_view PrinterFailure() override { return printer_.Failure(); }
+  const char* PrinterFailure() override { return printer_.Failure(); }
 
   bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
   bool FileOpen(std::string_view path) override { return file_.Open(path, OutputOptions{.refuseTerminals = true}); }
@@ -78,9 +79,7 @@ class TerminalMachine final : public Machine {
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
   // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
   // long as the row has room for.
-  OutputSettings Output() override {
-    return {savePc_ ? OutputText::Pc : OutputText::Utf8Lf, 66, "OUTFILE", &Utf8Glyph};
-  }
+  const OutputSettings& Output() override { return saving_; }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     input_.SetEndingCleanup(cleanup, context);
@@ -101,7 +100,7 @@ class TerminalMachine final : public Machine {
   InputWait input_;
   PrinterDevice printer_;
   OutputFile file_;
-  bool savePc_;
+  OutputSettings saving_;
 };
 
 }  // namespace

@@ -70,9 +70,7 @@ class ConsoleMachine final : public Machine {
   bool FileNotPlaced() override { return file_.NotPlaced(); }
   // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
   // long as the row has room for, and a name that says what opens it.
-  OutputSettings Output() override {
-    return {savePc_ ? OutputText::Pc : OutputText::Utf8CrLf, 66, "OUTFILE.TXT", &Utf8Glyph};
-  }
+  const OutputSettings& Output() override { return output_; }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     input_.SetEndingCleanup(cleanup, context);
@@ -86,7 +84,7 @@ class ConsoleMachine final : public Machine {
   ConsoleInput input_{screen_};
   Printer printer_;
   OutputFile file_;
-  bool savePc_ = SavesPcBytes();
+  const OutputSettings output_{SavesPcBytes() ? OutputText::Pc : OutputText::Utf8CrLf, 66, "OUTFILE.TXT", &Utf8Glyph};
 };
 
 }  // namespace
