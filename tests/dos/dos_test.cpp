@@ -167,6 +167,24 @@ TEST(Files, SavingWritesTheFileJobsBytes) {
   EXPECT_EQ(ReadFile(dos.folder / "OUTFILE"), scripted);
 }
 
+// The PC keeps its bytes (code page 437, the codes as they are, CR LF) and its 28-character
+// field: of ".\" 13 times and "ABCDEF.TXT" the field keeps ".\...\AB".
+TEST(Files, ThePcsBytesUnderANameCutAt28) {
+  DosCase c;
+  c.name = "pcbytes";
+  c.text = "fSaving\r" "Cr\x8Ame fra\x8C" "che\tand \x06" "bold\x05, \x03under\x04, \x10italic\x11\r"
+           "\x0f" "3Menu entry \x0f" "1\x06x\x05\r\xDA\xC4\xBF \x9C" "5 \xE1\r";
+  std::string name;
+  for (int i = 0; i < 13; ++i) name += ".\\";
+  name += "ABCDEF.TXT";
+  c.keys = std::vector<DosKey>{Char('P'), Char('F')} + Typed(name) + std::vector<DosKey>{kEnter, kEsc};
+  const DosResult dos = Compare(c);
+  EXPECT_EQ(ReadFile(dos.folder / "AB"),
+            "Cr\x8Ame fra\x8C" "che        and \x06" "bold\x05, \x03under\x04, \x10italic\x11\r\n"
+            "Menu entry \x06x\x05\r\n\xDA\xC4\xBF \x9C" "5 \xE1\r\n");
+  EXPECT_FALSE(fs::exists(dos.folder / "ABCDEF.TXT"));
+}
+
 // An existing file: No keeps it, Yes replaces it whole, with nothing left beside it.
 TEST(Files, AnExistingFileIsKeptOnNoAndReplacedOnYes) {
   DosCase c;

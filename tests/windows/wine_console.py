@@ -147,9 +147,9 @@ def differences(cells, expected, first_row=1):
     return diff
 
 
-def oracle(program, keys, args="", work=None, printed=None):
+def oracle(program, keys, args="", work=None, printed=None, options=()):
     """The scripted machine's frames at every key read, its cursors, and its exit code."""
-    command = [ORACLE, program]
+    command = [ORACLE, program] + list(options)
     if args:
         command += ["--args", args]
     if printed:
@@ -183,10 +183,10 @@ def wait_for_frame(session, frame, what, first_row=1, timeout=10):
         time.sleep(0.05)
 
 
-def scripted(work, program, keys, args="", env=None, first_row=1, rows=25):
+def scripted(work, program, keys, args="", env=None, first_row=1, rows=25, options=()):
     """Runs the keys on the scripted machine and on the console, one key at a time, each screen
     held to the scripted machine's; the session is left running for more checks."""
-    frames, code = oracle(program, keys, args, work=os.path.join(work, "oracle"))
+    frames, code = oracle(program, keys, args, work=os.path.join(work, "oracle"), options=options)
     session = Session(work, program, args, env, rows=rows)
     try:
         wait_for_frame(session, frames[0], "at the start", first_row)
@@ -258,30 +258,78 @@ def case_editor(work):
     session.close()
 
 
+# A form with codes, links, a tab and characters outside ASCII, in code page 437, and what a
+# save makes of it: UTF-8 text, codes and link targets gone, the tab as 8 blanks; or the PC's
+# bytes (TEXTSHOW_SAVE=cp437).
+SAMPLE = (b"fSaving\r\n" b"Cr\x8ame fra\x8cche\tand \x06bold\x05, \x03under\x04, \x10italic\x11\r\n"
+          b"\x0f" b"3Menu entry \x0f" b"1\x06x\x05\r\n" b"\xda\xc4\xbf \x9c" b"5 \xe1\r\n")
+SAMPLE_TEXT = ["Crème fraîche        and bold, under, italic", "Menu entry x", "┌─┐ £5 ß"]
+SAMPLE_PC = (b"Cr\x8ame fra\x8cche        and \x06bold\x05, \x03under\x04, \x10italic\x11\r\n"
+             b"Menu entry \x06x\x05\r\n\xda\xc4\xbf \x9c" b"5 \xe1\r\n")
+
+
+def saved(work, name, timeout=10):
+    path = os.path.join(work, name)
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.3)
+    return open(path, "rb").read() if os.path.exists(path) else None
+
+
 def case_print_to_file(work):
-    doc = b"fSaving\r\n" + b"Tab\there, \x06bold\x05 and a \x0f" + b"12link\r\n" + numbered(b"", 40)
-    program = packed(work, doc)
+    """The offered OUTFILE.TXT: UTF-8 text with CR LF; saved again after the question."""
+    program = packed(work, SAMPLE + numbered(b"", 40))
     keys = tokens("P", "F", "Enter")
     session, _ = scripted(work, program, keys)
     try:
-        written = os.path.join(work, "OUTFILE")
-        deadline = time.monotonic() + 10
-        while not os.path.exists(written) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.3)
-        got, want = open(written, "rb").read(), open(os.path.join(work, "oracle", "OUTFILE"), "rb").read()
+        got = saved(work, "OUTFILE.TXT")
+        want_head = "".join(line + "\r\n" for line in SAMPLE_TEXT).encode()
+        if got is None or not got.startswith(want_head) or not got.endswith(b"Line 40\r\n"):
+            raise Failure("OUTFILE.TXT is not the text with CR LF:\n%r" % (got or b"")[:200])
+        want = open(os.path.join(work, "oracle", "OUTFILE.TXT"), "rb").read()
         if got != want:
-            raise Failure("OUTFILE differs from the scripted machine's:\n%r\n%r" % (got[:200], want[:200]))
+            raise Failure("OUTFILE.TXT differs from the scripted machine's:\n%r\n%r" % (got[:200], want[:200]))
         # Saved again: the question, and the old file replaced only when the job is done.
-        for t, frame in [("P", None), ("F", None), ("Enter", None)]:
+        for t in ("P", "F", "Enter"):
             session.send(t)
         time.sleep(0.5)
         if "Overwrite" not in session.text():
             raise Failure("no question before the file is replaced:\n" + session.text())
         session.send("y")
         time.sleep(1)
-        if open(written, "rb").read() != want or [n for n in os.listdir(work) if n.startswith("~textshow")]:
+        if open(os.path.join(work, "OUTFILE.TXT"), "rb").read() != want or [
+                n for n in os.listdir(work) if n.startswith("~textshow")]:
             raise Failure("the replaced file is not the job's, or a temporary file stayed: %s" % os.listdir(work))
+    finally:
+        session.close()
+
+
+def case_save_pc_bytes(work):
+    """TEXTSHOW_SAVE=cp437: the PC's bytes, codes and all, with CR LF."""
+    program = packed(work, SAMPLE)
+    session, _ = scripted(work, program, tokens("P", "F", "Enter"), env={"TEXTSHOW_SAVE": "cp437"},
+                          options=["--save-cp437"])
+    try:
+        got = saved(work, "OUTFILE.TXT")
+        if got != SAMPLE_PC:
+            raise Failure("TEXTSHOW_SAVE=cp437 saved\n%r, expected\n%r" % (got, SAMPLE_PC))
+    finally:
+        session.close()
+
+
+def case_save_long_name(work):
+    """A 60-character path typed in full is the file's name: nothing is cut."""
+    folder = "Documents-letters-to-the-society"
+    os.makedirs(os.path.join(work, folder))
+    name = folder + "\\" + "application-form-2025.txt"
+    name += "x" * (60 - len(name))
+    assert len(name) == 60
+    session, _ = scripted(work, packed(work, SAMPLE), tokens("P", "F", name, "Enter"))
+    try:
+        on_disk = os.path.join(work, folder, name.split("\\")[1])
+        if saved(work, on_disk) is None:
+            raise Failure("no file %s; the folder holds %s" % (name, os.listdir(os.path.join(work, folder))))
     finally:
         session.close()
 
@@ -327,8 +375,66 @@ def case_print_to_file_printer(work):
     print_job(work, "printer.prn", "printer.prn", before=b"EARLIER JOB\r\n")
 
 
+def case_drawn_page(work):
+    """What a queue drawn through its driver gets, the job's styled text, drawn as pages into
+    metafiles and read back: the lines where the page puts them, bold, underline and italic
+    where the codes are, a page at each form feed (page length 13: a line a page)."""
+    program = packed(work, SAMPLE.replace(b"fSaving", b"pSaving"))
+    stream = os.path.join(work, "styled.prn")
+    oracle(program, tokens("P", "13", "Enter", "n"), work=os.path.join(work, "oracle"), printed=stream,
+           options=["--drawn-printer"])
+    # Into a file, not a pipe: what wine starts for the drawing may hold a pipe open long after.
+    report = os.path.join(work, "drawn.txt")
+    with open(report, "wb") as out:
+        subprocess.run(["wine", os.path.join(WINDOWS, "page-drawing.exe"), stream, "13"], env=wine_env(),
+                       stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, check=True)
+    drawn = open(report, "rb").read().decode("utf-8").splitlines()
+
+    def runs(page, row, pieces):
+        out, column = [], 1
+        for style, text in pieces:
+            out.append("%d %d %d %s %s" % (page, row, column, style, text))
+            column += len(text)
+        return out
+
+    want = []
+    for page, pieces in enumerate([[("-", "Crème fraîche        and "), ("b", "bold"), ("-", ", "), ("u", "under"),
+                                    ("-", ", "), ("i", "italic")],
+                                   [("-", "Menu entry "), ("b", "x")], [("-", "┌─┐ £5 ß")]], start=1):
+        want += runs(page, 1, [("-", "%73d." % page)]) + runs(page, 7, pieces)
+    want.append("pages 3")
+    if drawn != want:
+        raise Failure("the drawn pages:\n%s\nexpected:\n%s" % ("\n".join(drawn), "\n".join(want)))
+
+
+def case_printer_command_keeps_off_the_keys(work):
+    """A printer command that reads the console reads none of the reader's keys: Esc, given
+    while it waits, ends the job."""
+    program = packed(work, b"pPrinting\r\nText\r\n")
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": "|cmd /c type con > con.txt"})
+    try:
+        wait_text(session, "Esc to exit")
+        for t in tokens("P", "Enter", "n"):
+            session.send(t)
+        wait_text(session, "PRINTING")
+        time.sleep(1)
+        for t in tokens("abc", "Enter", "Escape"):
+            session.send(t)
+        deadline = time.monotonic() + 5
+        while "PRINTING" in session.text():
+            if time.monotonic() > deadline:
+                raise Failure("Esc did not end the job of a command that reads the console:\n" + session.text())
+            time.sleep(0.05)
+        got = open(os.path.join(work, "con.txt"), "rb").read() if os.path.exists(os.path.join(work, "con.txt")) else b""
+        if b"abc" in got:
+            raise Failure("the printer command read the reader's keys: %r" % got)
+    finally:
+        session.close()
+
+
 def case_printer_not_ready(work):
-    """The default printer, LPT1, is not there under wine: the beep and the message."""
+    """No default printer under wine, and so LPT1, which is not there either: the beep and the
+    message."""
     program = packed(work, b"pPrinting\r\nText\r\n")
     session = Session(work, program)
     try:
@@ -488,7 +594,7 @@ def start_save(work, program, name, existing):
     for t in ("P", "F"):
         session.send(t)
     wait_text(session, "Send to file:")
-    for _ in range(7):
+    for _ in range(len("OUTFILE.TXT")):  # the name offered
         session.send("BSpace")
     session.tm("send-keys", "-t", "main", "-l", name)
     return session

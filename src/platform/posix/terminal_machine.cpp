@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "document/cp437.h"
 #include "machine/input_machine.h"
 #include "platform/posix/capabilities.h"
 #include "platform/posix/files.h"
@@ -28,7 +29,9 @@ class TerminalMachine final : public InputMachine<InputWait> {
         output_(caps_),
         mode_(output_),
         input_(output_, mode_, caps_.escDelayMs),
-        printer_(env.printer) {
+        printer_(env.printer),
+        saving_{env.save != nullptr && std::strcmp(env.save, "cp437") == 0 ? OutputText::Pc : OutputText::Utf8Lf, 66,
+                "OUTFILE", &Utf8Glyph} {
     printer_.SetWaiter(&InputWait::RoomWaiter, &input_);
     file_.SetWaiter(&InputWait::RoomWaiter, &input_);
   }
@@ -60,6 +63,8 @@ class TerminalMachine final : public InputMachine<InputWait> {
     return ok;
   }
   bool PrinterClose() override { return printer_.Close(); }
+  OutputText PrinterText() override { return printer_.Text(); }
+  const char* PrinterFailure() override { return printer_.Failure(); }
 
   bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
   bool FileOpen(std::string_view path) override { return file_.Open(path, OutputOptions{.refuseTerminals = true}); }
@@ -69,6 +74,9 @@ class TerminalMachine final : public InputMachine<InputWait> {
   bool FileClose(bool complete) override { return file_.Close(complete); }
   void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
+  // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
+  // long as the row has room for.
+  const OutputSettings& Output() override { return saving_; }
 
   [[noreturn]] void Exit(int code, bool afterBreak) override {
     input_.BeginEnding();
@@ -85,6 +93,7 @@ class TerminalMachine final : public InputMachine<InputWait> {
   InputWait input_;
   PrinterDevice printer_;
   OutputFile file_;
+  OutputSettings saving_;
 };
 
 }  // namespace

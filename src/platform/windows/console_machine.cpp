@@ -2,6 +2,7 @@
 // and control events, the printer, and the job's file.
 #include "platform/windows/console_machine.h"
 
+#include "document/cp437.h"
 #include "machine/input_machine.h"
 #include "platform/windows/console_input.h"
 #include "platform/windows/console_screen.h"
@@ -20,6 +21,12 @@ const wchar_t* PrinterSetting() {
   static wchar_t value[1024];
   const DWORD n = GetEnvironmentVariableW(L"TEXTSHOW_PRINTER", value, 1024);
   return n > 0 && n < 1024 ? value : nullptr;
+}
+
+bool SavesPcBytes() {
+  wchar_t value[8];
+  const DWORD n = GetEnvironmentVariableW(L"TEXTSHOW_SAVE", value, 8);
+  return n > 0 && n < 8 && lstrcmpW(value, L"cp437") == 0;
 }
 
 class ConsoleMachine final : public InputMachine<ConsoleInput> {
@@ -44,6 +51,7 @@ class ConsoleMachine final : public InputMachine<ConsoleInput> {
   bool PrinterOpen() override { return printer_.Open(); }
   bool PrinterWrite(const uint8_t* bytes, size_t count) override { return printer_.Write(bytes, count); }
   bool PrinterClose() override { return printer_.Close(); }
+  OutputText PrinterText() override { return printer_.Text(); }
 
   bool FileExists(std::string_view path) override {
     WidePath name;
@@ -56,6 +64,9 @@ class ConsoleMachine final : public InputMachine<ConsoleInput> {
   bool FileClose(bool complete) override { return file_.Close(complete); }
   void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.NotPlaced(); }
+  // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
+  // long as the row has room for, and a name that says what opens it.
+  const OutputSettings& Output() override { return output_; }
 
   // After a break the user's buffer comes back first, and "^C" stands where its cursor is.
   [[noreturn]] void Exit(int code, bool afterBreak) override { input_.End(code, afterBreak ? "^C\r\n" : ""); }
@@ -65,6 +76,7 @@ class ConsoleMachine final : public InputMachine<ConsoleInput> {
   ConsoleInput input_{screen_};
   Printer printer_;
   OutputFile file_;
+  const OutputSettings output_{SavesPcBytes() ? OutputText::Pc : OutputText::Utf8CrLf, 66, "OUTFILE.TXT", &Utf8Glyph};
 };
 
 }  // namespace
