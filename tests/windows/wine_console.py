@@ -511,6 +511,21 @@ def case_unwritable_file(work):
         raise Failure("the read-only file changed, or something was left: %s" % os.listdir(work))
 
 
+def case_console_as_file(work):
+    """The console as the file (CONOUT$, CON) is refused with the dialog's message: the
+    document's bytes would reach the screen as its codes."""
+    program = packed(work, numbered(b"fSaving\r\n", 40))
+    for name in ("CONOUT$", "CON"):
+        session = start_save(work, program, name, True)
+        try:
+            session.send("Enter")
+            wait_text(session, "Overwrite")
+            session.send("y")
+            wait_text(session, "File not found")
+        finally:
+            session.close()
+
+
 def case_colour_argument(work):
     session = Session(work, os.path.join(WINDOWS, "textshow.exe"), "19")
     try:

@@ -170,9 +170,14 @@ bool OutputFile::Open(std::string_view path) {
                                  nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     if (GetFileType(h) != FILE_TYPE_DISK) {
-      // A console would show the document's bytes as its own codes.
+      // A console would show the document's bytes as its own codes. Its mode can be read only
+      // through a handle that may read.
+      const HANDLE probe = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
       DWORD mode;
-      if (GetConsoleMode(h, &mode)) {
+      const bool console = probe != INVALID_HANDLE_VALUE && GetConsoleMode(probe, &mode);
+      if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+      if (console) {
         CloseHandle(h);
         return false;
       }
