@@ -512,8 +512,8 @@ def case_unwritable_file(work):
 
 
 def case_console_as_file(work):
-    """The console as the file (CONOUT$, CON) is refused with the dialog's message: the
-    document's bytes would reach the screen as its codes."""
+    """The console as the file (CONOUT$, CON) or as the printer is refused with the dialog's
+    message: the document's bytes would reach the screen as its codes."""
     program = packed(work, numbered(b"fSaving\r\n", 40))
     for name in ("CONOUT$", "CON"):
         session = start_save(work, program, name, True)
@@ -524,6 +524,17 @@ def case_console_as_file(work):
             wait_text(session, "File not found")
         finally:
             session.close()
+    # And as the printer.
+    program = packed(work, b"pPrinting\r\n" + numbered(b"", 40))
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": "CONOUT$"})
+    try:
+        wait_text(session, "Esc to exit")
+        time.sleep(0.3)
+        for t in tokens("P", "Enter", "n"):
+            session.send(t)
+        wait_text(session, "PRINTER NOT READY")
+    finally:
+        session.close()
 
 
 def case_colour_argument(work):

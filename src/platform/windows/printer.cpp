@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "platform/windows/files.h"
+
 namespace textshow::windows {
 namespace {
 
@@ -120,6 +122,7 @@ bool Printer::Open() {
     kind_ = Kind::Queue;
     return true;
   }
+  if (IsConsole(setting_)) return false;
   handle_ = CreateFileW(setting_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                         FILE_FLAG_OVERLAPPED, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) return false;
