@@ -411,7 +411,7 @@ def case_stuck_output(work):
         holder.kill()
 
 
-def start_save(work, program, name, existing):
+def start_save(work, program, name):
     """The program in a session at its first page, with P F and the name typed, Enter not yet."""
     session = Session(work, program)
     wait_text(session, "Esc to exit")
@@ -423,6 +423,20 @@ def start_save(work, program, name, existing):
         session.send("BSpace")
     session.tm("send-keys", "-t", "main", "-l", name)
     return session
+
+
+def refused_save(work, program, name):
+    """Saves over `name` (Enter, Y to the question): the dialog's refusal, never a full disk."""
+    session = start_save(work, program, name)
+    try:
+        session.send("Enter")
+        wait_text(session, "Overwrite")
+        session.send("y")
+        wait_text(session, "File not found")
+        if "Out of disk space" in session.text():
+            raise Failure("told as a full disk:\n" + session.text())
+    finally:
+        session.close()
 
 
 def leftovers(work):
@@ -439,7 +453,7 @@ def case_break_during_save(work):
         if existing:
             with open(path, "wb") as f:
                 f.write(b"old\r\n")
-        session = start_save(work, program, "SAVED.TXT", existing)
+        session = start_save(work, program, "SAVED.TXT")
         try:
             session.tm("send-keys", "-t", "main", *(["Enter", "y"] if existing else ["Enter"]))
             wait_text(session, "SENDING TO FILE")
@@ -480,16 +494,7 @@ def case_unwritable_file(work):
             if time.monotonic() > deadline:
                 raise Failure("the holder did not start")
             time.sleep(0.05)
-        session = start_save(work, program, "HELD.TXT", True)
-        try:
-            session.send("Enter")
-            wait_text(session, "Overwrite")
-            session.send("y")
-            wait_text(session, "File not found")
-            if "Out of disk space" in session.text():
-                raise Failure("told as a full disk:\n" + session.text())
-        finally:
-            session.close()
+        refused_save(work, program, "HELD.TXT")
         if open(path, "rb").read() != b"held\r\n" or leftovers(work):
             raise Failure("the held file changed, or something was left: %s" % os.listdir(work))
     finally:
@@ -499,14 +504,7 @@ def case_unwritable_file(work):
     with open(path, "wb") as f:
         f.write(b"kept\r\n")
     os.chmod(path, 0o444)
-    session = start_save(work, program, "READONLY.TXT", True)
-    try:
-        session.send("Enter")
-        wait_text(session, "Overwrite")
-        session.send("y")
-        wait_text(session, "File not found")
-    finally:
-        session.close()
+    refused_save(work, program, "READONLY.TXT")
     if open(path, "rb").read() != b"kept\r\n" or leftovers(work):
         raise Failure("the read-only file changed, or something was left: %s" % os.listdir(work))
 
@@ -516,14 +514,7 @@ def case_console_as_file(work):
     message: the document's bytes would reach the screen as its codes."""
     program = packed(work, numbered(b"fSaving\r\n", 40))
     for name in ("CONOUT$", "CON"):
-        session = start_save(work, program, name, True)
-        try:
-            session.send("Enter")
-            wait_text(session, "Overwrite")
-            session.send("y")
-            wait_text(session, "File not found")
-        finally:
-            session.close()
+        refused_save(work, program, name)
     # And as the printer.
     program = packed(work, b"pPrinting\r\n" + numbered(b"", 40))
     session = Session(work, program, env={"TEXTSHOW_PRINTER": "CONOUT$"})
