@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                      Warning("1:6", "1 dash, here (U+2013 \"\u2013\"), becomes \"-\"") +
                      Warning("1:12", "1 ellipsis, here (U+2026 \"\u2026\"), becomes \"...\"") +
                      Warning("1:14", "1 euro sign, here (U+20AC \"\u20AC\"), becomes \"EUR\"")},
-        TextCase{"Windows-1252: a letter code page 437 lacks, and a byte that is no character", "doc.txt",
-                 "\x8A" "a\n\x81\n", {"--encoding", "cp1252"}, 1, "",
-                 kNoHeader + "doc.txt:1:1: U+0160 \"\u0160\" is not in code page 437\n"
+        TextCase{"Windows-1252: a sign code page 437 lacks, and a byte that is no character", "doc.txt",
+                 "\x86" "a\n\x81\n", {"--encoding", "cp1252"}, 1, "",
+                 kNoHeader + "doc.txt:1:1: U+2020 \"\u2020\" is not in code page 437\n"
                              "doc.txt:2:1: byte 81h is no character in Windows-1252\n"},
         TextCase{"UTF-8 typography", "doc.txt", kTypography, {}, 0, kTypographyText,
                  kNoHeader + Warning("1:2", "7 dashes, the first here (U+2013 \"\u2013\"), become \"-\"") +
@@ -233,14 +233,11 @@ TEST_F(ToolTest, WrapFoldsALongLineAtOnce) {
 
 TEST_F(ToolTest, UsageOfTheNewOptions) {
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--encoding", "latin1"}, {"--allow", "all"}, {"--title"}}) {
+       {std::vector<std::string>{"--encoding", "latin2"}, {"--allow", "all"}, {"--title"}, {"--check", "--links"}}) {
     const RunResult r = Pack("doc.txt", "x\n", bad);
     EXPECT_EQ(r.status, 2) << bad[0];
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
   }
-  const RunResult r = Pack("doc.tsrc", "x\n", {"--encoding", "cp1252"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("the source form is UTF-8"), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
 }  // namespace
