@@ -121,7 +121,8 @@ TEST_P(Adapters, StartScrollFindAndEnd) {
   EXPECT_EQ(end.cursorEndLine, mono ? 13 : 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, Adapters, testing::Values("vgaonly", "ega", "cga", "hercules"));
+INSTANTIATE_TEST_SUITE_P(Dos, Adapters, testing::Values("vgaonly", "ega", "cga", "hercules"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(Links, AnEntryAndABadTarget) {
   DosCase c;

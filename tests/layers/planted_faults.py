@@ -11,11 +11,11 @@ SOURCE = pathlib.Path(sys.argv[1]).resolve()
 CHECK = SOURCE / "tools" / "check_layers.py"
 PLANTS = [
     ("src/prompts/messages.cpp", "#include <unistd.h>\n", "<unistd.h>"),
-    ("src/viewer/links.cpp", '#include "platform/posix/terminal.h"\n', "the core includes no platform"),
+    ("src/viewer/links.cpp", '#include "platform/posix/terminal_machine.h"\n', "the core includes no platform"),
     ("src/screen/text_screen.cpp", "#include <vector>\n", "<vector>"),
     ("src/output/print_job.cpp", '#include "viewer/program.h"\n', "goes up or sideways"),
     ("src/platform/posix/keys.cpp", '#include "platform/windows/console.h"\n', "only the core and its own folder"),
-    ("tools/pack/document.cpp", '#include "platform/posix/terminal.h"\n', "the tool takes only"),
+    ("tools/pack/document.cpp", '#include "platform/posix/terminal_machine.h"\n', "the tool takes only"),
 ]
 
 

@@ -133,12 +133,16 @@ inline Block BlockOf(const std::string& file, size_t capacity) {
   return b;
 }
 
-// A table row is told by its "what".
+// A table row is told by its "what". The rows stand in their test file's unnamed namespace, and
+// argument-dependent lookup searches only that one; a translation unit has a single unnamed
+// namespace here, so the printer is declared in it.
+namespace {
 template <class Case>
   requires requires(const Case& c) { c.what; }
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.what;
 }
+}  // namespace
 
 // A table row's name for the test's name: its "what", letters and digits kept.
 struct CaseName {

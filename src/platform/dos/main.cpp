@@ -5,7 +5,7 @@
 
 #include "document/block.h"
 #include "platform/dos/bios.h"
-#include "platform/dos/machine.h"
+#include "platform/dos/pc_machine.h"
 #include "screen/console.h"
 #include "viewer/program.h"
 #include "viewer/startup.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos/machine.h"
+#include "platform/dos/pc_machine.h"
 
 extern "C" {
 

@@ -52,13 +52,13 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-void Destination::Release() {
+void Destination::CloseFolder() {
   if (folder >= 0) CloseKeepingErrno(folder);
   folder = -1;
 }
 
 Destination::Kind Destination::Find(const char* path) {
-  Release();
+  CloseFolder();
   char current[PATH_MAX];
   const size_t length = std::strlen(path);
   if (length == 0 || length >= sizeof current) {
@@ -135,7 +135,7 @@ void OutputFile::Abandon() {
   if (fd_ >= 0) close(fd_);
   if (folder_ >= 0) close(folder_);
   fd_ = folder_ = -1;
-  Release();
+  ReleaseSignals();
 }
 
 bool OutputFile::Fail(FileFailure failure) {
@@ -144,14 +144,14 @@ bool OutputFile::Fail(FileFailure failure) {
   return false;
 }
 
-void OutputFile::Hold() {
+void OutputFile::HoldSignals() {
   if (holding_) return;
   const sigset_t ending = EndingSignals();
   sigprocmask(SIG_BLOCK, &ending, &previousMask_);
   holding_ = true;
 }
 
-void OutputFile::Release() {
+void OutputFile::ReleaseSignals() {
   if (!holding_) return;
   holding_ = false;
   sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
@@ -257,7 +257,7 @@ void OutputFile::HiddenName(unsigned attempt) {
 }
 
 bool OutputFile::OpenNamed() {
-  if (options_.holdSignals) Hold();
+  if (options_.holdSignals) HoldSignals();
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     HiddenName(attempt);
     fd_ = openat(folder_, hidden_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -306,7 +306,7 @@ bool OutputFile::ReplaceWithHidden() {
 // Gives the finished file its name; an old file goes only in that one step. Where a hidden name
 // stands meanwhile, the signals that end the process wait.
 bool OutputFile::Place() {
-  Hold();
+  HoldSignals();
   bool placed;
   if (hidden_[0] != '\0') {
     placed = ReplaceWithHidden();
@@ -363,7 +363,7 @@ bool OutputFile::Close(bool complete) {
   }
   if (close(fd_) != 0 && errno != EINTR && ok) ok = Fail(FileFailure::System);
   fd_ = -1;
-  Release();
+  ReleaseSignals();
   return ok;
 }
 

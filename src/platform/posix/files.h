@@ -28,11 +28,11 @@ struct Destination {
   Destination() = default;
   Destination(const Destination&) = delete;
   Destination& operator=(const Destination&) = delete;
-  ~Destination() { Release(); }
+  ~Destination() { CloseFolder(); }
 
   // Follows `path`; Failed leaves errno.
   Kind Find(const char* path);
-  void Release();
+  void CloseFolder();
 
   int folder = -1;  // an O_PATH descriptor
   char name[kMaxNameBytes + 1] = {};
@@ -114,8 +114,8 @@ class OutputFile {
   bool LinkUnder(const char* name);
   bool ReplaceWithHidden();
   bool Fail(FileFailure failure);
-  void Hold();
-  void Release();
+  void HoldSignals();
+  void ReleaseSignals();
   void Drop();
   void Abandon();
 

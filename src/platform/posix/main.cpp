@@ -11,7 +11,7 @@
 #include "document/line_index.h"
 #include "output/plain_text.h"
 #include "platform/posix/glyphs.h"
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal_machine.h"
 #include "platform/posix/write_all.h"
 #include "screen/console.h"
 #include "viewer/program.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     return WriteDocumentOut(doc, name, LocaleIsUtf8(env.lcAll, env.lcCtype, env.lang));
   }
 
-  Machine& machine = StartTerminal(env);
+  Machine& machine = StartTerminalMachine(env);
   // The words as the shell passed them, joined by one blank; the viewer splits them again.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

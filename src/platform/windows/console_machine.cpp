@@ -80,7 +80,7 @@ bool ScreenOnStandardOutput() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
-Machine& StartConsole() {
+Machine& StartConsoleMachine() {
   static ConsoleMachine machine;
   if (!machine.Start()) {
     Complain("textshow: no console to read keys from\n");

@@ -12,6 +12,6 @@ bool ScreenOnStandardOutput();
 // Takes over the console for the viewer: its input in the mode the viewer needs now, the own
 // screen buffer with the first frame, both given back on every way out. When there is no
 // console to read keys from, it says so on standard error and ends the process with code 1.
-Machine& StartConsole();
+Machine& StartConsoleMachine();
 
 }  // namespace textshow::windows

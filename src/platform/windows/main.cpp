@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   const std::string_view name = ProgramName(argc, argv);
   if (!windows::ScreenOnStandardOutput()) return WriteDocumentOut(doc, name);
 
-  Machine& machine = windows::StartConsole();
+  Machine& machine = windows::StartConsoleMachine();
   // The words as the command line gave them, joined by one blank; the viewer splits them again.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

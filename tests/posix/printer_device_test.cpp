@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/processes.h"
+#include "posix/processes.h"
 #include "support/viewer_run.h"
 
 namespace textshow::test {

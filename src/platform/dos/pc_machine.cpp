@@ -1,4 +1,5 @@
-#include "platform/dos/machine.h"
+// The PC machine under DOS: the start, the wait, the bell and every end of the process.
+#include "platform/dos/pc_machine.h"
 
 #include "platform/dos/bios.h"
 

@@ -1,4 +1,4 @@
-// The machine on the PC under DOS: the video memory and the video BIOS, the keyboard BIOS and
+// The PC machine under DOS: the video memory and the video BIOS, the keyboard BIOS and
 // the break interrupt, the timer, the speaker, the printer BIOS and "LPT1", DOS files, and the
 // end of the process through DOS.
 #pragma once

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/processes.h"
+#include "posix/processes.h"
 #include "support/files.h"
 #include "support/viewer_run.h"
 #include "support/vt_replay.h"

@@ -15,6 +15,6 @@ bool ScreenOnStandardOutput(const Environment& env);
 // or from /dev/tty when standard input is no terminal. When standard output is no screen, or
 // there is no terminal to read keys from, it says so on standard error and ends the process
 // with code 1.
-Machine& StartTerminal(const Environment& env);
+Machine& StartTerminalMachine(const Environment& env);
 
 }  // namespace textshow

@@ -1,6 +1,6 @@
 // The POSIX terminal machine, composed of its parts: the capabilities the environment gives,
 // the frames out, the terminal's mode, the wait for input, and the printer device.
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal_machine.h"
 
 #include <unistd.h>
 
@@ -99,7 +99,7 @@ bool ScreenOnStandardOutput(const Environment& env) {
   return isatty(STDOUT_FILENO) && env.term != nullptr && *env.term != '\0' && std::strcmp(env.term, "dumb") != 0;
 }
 
-Machine& StartTerminal(const Environment& env) {
+Machine& StartTerminalMachine(const Environment& env) {
   if (!ScreenOnStandardOutput(env)) {
     Complain("textshow: standard output must be a terminal\n");
     _exit(1);
