@@ -47,6 +47,12 @@ inline constexpr uint8_t AltMinus = 130, AltEquals = 131;
 inline constexpr uint8_t CtrlPgUp = 132;
 inline constexpr uint8_t F11 = 133, F12 = 134, ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, CtrlF12 = 138,
                          AltF11 = 139, AltF12 = 140;
-inline constexpr uint8_t CtrlUp = 141, CtrlDown = 145, CtrlIns = 146, CtrlDel = 147;
+inline constexpr uint8_t CtrlUp = 141, CtrlDown = 145, CtrlIns = 146, CtrlDel = 147, CtrlTab = 148;
+// Alt with the grey editing and cursor keys (the keypad's own type a character by its number).
+inline constexpr uint8_t AltHome = 151, AltUp = 152, AltPgUp = 153, AltLeft = 155, AltRight = 157, AltEnd = 159,
+                         AltDown = 160, AltPgDn = 161, AltIns = 162, AltDel = 163;
+inline constexpr uint8_t AltTab = 165;
+// Ctrl-2 types NUL: character 0 with this code, as (0, 0) is the Ctrl-Break keystroke.
+inline constexpr uint8_t CtrlNul = 3;
 
 }  // namespace textshow::scan

@@ -142,6 +142,10 @@ const std::vector<KeyCase>& Cases() {
       {"Alt-1", E("1"), {{0, scan::Alt1}}},
       {"Alt-9", E("9"), {{0, scan::Alt9}}},
       {"Alt-0", E("0"), {{0, scan::Alt0}}},
+      // Alt with the grey keys, as the PC's BIOS gives them.
+      {"Alt with an arrow", E("[1;3A") + "x", {{0, scan::AltUp}, {'x', scan::X}}},
+      {"rxvt Alt-Up", E("\x1b[A") + "x", {{0, scan::AltUp}, {'x', scan::X}}},
+      {"Ctrl+Alt with Del", E("[3;7~"), {{0, scan::AltDel}}},
       // Plain bytes.
       {"letter", "a", {{'a', scan::A}}},
       {"capital", "Z", {{'Z', scan::Z}}},
@@ -170,8 +174,6 @@ const std::vector<KeyCase>& Cases() {
       {"unknown final", E("[1;5E") + "x", {{'x', scan::X}}},
       {"device attributes report", E("[?1;2c") + "x", {{'x', scan::X}}},
       {"SGR mouse report", E("[<0;10;5M") + "x", {{'x', scan::X}}},
-      {"Alt with an arrow", E("[1;3A") + "x", {{'x', scan::X}}},
-      {"rxvt Alt-Up", E("\x1b[A") + "x", {{'x', scan::X}}},
       {"unknown SS3", E("O~") + "x", {{'x', scan::X}}},
       {"Alt with punctuation", E(",") + "x", {{'x', scan::X}}},
       {"overlong", E("[") + std::string(40, '1') + "~x", {{'x', scan::X}}},

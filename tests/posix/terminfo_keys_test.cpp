@@ -120,19 +120,19 @@ TEST(XtermModifiers, ShiftCtrlAndAltOnEveryKey) {
   struct Key {
     const char* name;
     std::string plain;  // the form with "%d" where the modifier goes
-    uint8_t scan, shift, ctrl, alt;  // 0: no keystroke
+    uint8_t scan, shift, ctrl, alt;
   };
   const Key keys[] = {
-      {"Up", "\x1b[1;%dA", scan::Up, scan::Up, scan::CtrlUp, 0},
-      {"Down", "\x1b[1;%dB", scan::Down, scan::Down, scan::CtrlDown, 0},
-      {"Right", "\x1b[1;%dC", scan::Right, scan::Right, scan::CtrlRight, 0},
-      {"Left", "\x1b[1;%dD", scan::Left, scan::Left, scan::CtrlLeft, 0},
-      {"Home", "\x1b[1;%dH", scan::Home, scan::Home, scan::CtrlHome, 0},
-      {"End", "\x1b[1;%dF", scan::End, scan::End, scan::CtrlEnd, 0},
-      {"PgUp", "\x1b[5;%d~", scan::PgUp, scan::PgUp, scan::CtrlPgUp, 0},
-      {"PgDn", "\x1b[6;%d~", scan::PgDn, scan::PgDn, scan::CtrlPgDn, 0},
-      {"Ins", "\x1b[2;%d~", scan::Ins, scan::Ins, scan::CtrlIns, 0},
-      {"Del", "\x1b[3;%d~", scan::Del, scan::Del, scan::CtrlDel, 0},
+      {"Up", "\x1b[1;%dA", scan::Up, scan::Up, scan::CtrlUp, scan::AltUp},
+      {"Down", "\x1b[1;%dB", scan::Down, scan::Down, scan::CtrlDown, scan::AltDown},
+      {"Right", "\x1b[1;%dC", scan::Right, scan::Right, scan::CtrlRight, scan::AltRight},
+      {"Left", "\x1b[1;%dD", scan::Left, scan::Left, scan::CtrlLeft, scan::AltLeft},
+      {"Home", "\x1b[1;%dH", scan::Home, scan::Home, scan::CtrlHome, scan::AltHome},
+      {"End", "\x1b[1;%dF", scan::End, scan::End, scan::CtrlEnd, scan::AltEnd},
+      {"PgUp", "\x1b[5;%d~", scan::PgUp, scan::PgUp, scan::CtrlPgUp, scan::AltPgUp},
+      {"PgDn", "\x1b[6;%d~", scan::PgDn, scan::PgDn, scan::CtrlPgDn, scan::AltPgDn},
+      {"Ins", "\x1b[2;%d~", scan::Ins, scan::Ins, scan::CtrlIns, scan::AltIns},
+      {"Del", "\x1b[3;%d~", scan::Del, scan::Del, scan::CtrlDel, scan::AltDel},
       {"F1", "\x1b[1;%dP", scan::F1, scan::ShiftF1, scan::CtrlF1, scan::AltF1},
       {"F4", "\x1b[1;%dS", scan::F4, scan::ShiftF4, scan::CtrlF4, scan::AltF4},
       {"F5", "\x1b[15;%d~", scan::F5, scan::ShiftF5, scan::CtrlF5, scan::AltF5},
@@ -149,13 +149,9 @@ TEST(XtermModifiers, ShiftCtrlAndAltOnEveryKey) {
       char bytes[32];
       std::snprintf(bytes, sizeof bytes, k.plain.c_str(), f.modifier);
       const std::optional<Keystroke> got = Decode(bytes);
-      if (f.scan == 0) {
-        EXPECT_FALSE(got) << k.name << " with modifier " << f.modifier << " gives " << int(got->scan);
-      } else {
-        EXPECT_TRUE(got && got->character == 0 && got->scan == f.scan)
-            << k.name << " with modifier " << f.modifier << " gives " << (got ? int(got->scan) : -1) << ", expected "
-            << int(f.scan);
-      }
+      EXPECT_TRUE(got && got->character == 0 && got->scan == f.scan)
+          << k.name << " with modifier " << f.modifier << " gives " << (got ? int(got->scan) : -1) << ", expected "
+          << int(f.scan);
     }
   }
 }

@@ -16,7 +16,7 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "platform/posix/files.h"
-#include "support/ending_cleanup.h"
+#include "machine/ending_cleanup.h"
 
 namespace textshow::test {
 

@@ -65,11 +65,7 @@ void PcMachine::Bell() {
 
 void PcMachine::Exit(int code, bool afterBreak) {
   // The open output first: a file is closed, the replaced one left as it was.
-  if (cleanup_ != nullptr) {
-    void (*cleanup)(void*) = cleanup_;
-    cleanup_ = nullptr;
-    cleanup(cleanupContext_);
-  }
+  cleanup_.Run();
   if (afterBreak) screen_.GiveBack();
   EndProcess(static_cast<uint8_t>(code));
 }

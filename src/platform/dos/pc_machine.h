@@ -3,6 +3,7 @@
 // end of the process through DOS.
 #pragma once
 
+#include "machine/ending_cleanup.h"
 #include "machine/machine.h"
 #include "platform/dos/files.h"
 #include "platform/dos/keyboard.h"
@@ -44,10 +45,7 @@ class PcMachine final : public Machine {
   }
   bool FileClose(bool complete) override;
 
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
-    cleanup_ = cleanup;
-    cleanupContext_ = context;
-  }
+  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { cleanup_.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
 
  private:
@@ -55,8 +53,7 @@ class PcMachine final : public Machine {
   PcKeyboard keyboard_;
   DosFile file_;
   DosFile printer_;
-  void (*cleanup_)(void*) = nullptr;
-  void* cleanupContext_ = nullptr;
+  EndingCleanup cleanup_;
 };
 
 // Every end of the process passes here: the vectors given back, then DOS ends it.

@@ -6,6 +6,7 @@
 
 #include "document/cp437.h"
 #include "document/decimal.h"
+#include "machine/window_fit.h"
 #include "platform/posix/glyphs.h"
 
 namespace textshow {
@@ -119,7 +120,7 @@ void FrameWriter::BuildPens() {
 void FrameWriter::SetTerminalSize(int columns, int rows) {
   termColumns_ = columns;
   termRows_ = rows;
-  skip_ = rows < kScreenRows ? 1 : 0;
+  skip_ = FitScreen(columns, rows).firstRow - 1;
   Invalidate();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "machine/window_fit.h"
 #include "platform/posix/write_all.h"
 
 namespace textshow {
@@ -115,7 +116,7 @@ void FrameOutput::ReadSize() {
 
 void FrameOutput::SetSize(int columns, int rows) {
   columns_ = columns;
-  const bool small = columns < kScreenColumns || rows < kMinRows;
+  const bool small = !FitScreen(columns, rows).fits;
   if (small || tooSmall_) {
     noticeShown_ = false;
     framePending_ = true;

@@ -19,7 +19,6 @@ namespace textshow {
 class FrameOutput {
  public:
   static constexpr size_t kMaxRestoreBytes = 96;
-  static constexpr int kMinRows = kScreenRows - 1;  // without the title row
 
   explicit FrameOutput(const TerminalCapabilities& caps);
 

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/posix/signals.h"
 
 namespace textshow {
 namespace {
 
+constexpr uint8_t kCtrlC = 3;
 constexpr uint8_t kCtrlZ = 26;
 // How often an output that cannot tell when it takes bytes is tried again.
 constexpr int kRetryMs = 50;
@@ -64,6 +66,7 @@ bool InputWait::KeystrokeWaiting() {
 }
 
 void InputWait::DiscardKeystrokes() {
+  FeedHeld(false);
   ReadInput(false);
   keys_.Clear();
 }
@@ -119,9 +122,7 @@ void InputWait::BeginEnding() {
     ending_ = true;
     outputDeadline_ = NowMs() + kOutputEndMs;
   }
-  const auto cleanup = cleanup_;
-  cleanup_ = nullptr;
-  if (cleanup) cleanup(cleanupContext_);
+  cleanup_.Run();
 }
 
 void InputWait::EndBy(int signal) {
@@ -137,6 +138,7 @@ bool InputWait::GiveBackWaiter(int fd, void* context) { return static_cast<Input
 bool InputWait::WaitForRoom(int fd) {
   if (ending_) return WaitForRoomWhileEnding(fd);
   // A full queue would keep the Esc out; the job drops the keys typed meanwhile anyway.
+  FeedHeld(true);
   if (keys_.Full()) {
     if (keys_.TakeEscape()) return false;
     keys_.TakeKey();
@@ -147,10 +149,11 @@ bool InputWait::WaitForRoom(int fd) {
   int timeout = tells ? -1 : kRetryMs;
   // A lone Esc settles within its timeout.
   if (keys_.Deadline() != 0 && (timeout < 0 || timeout > static_cast<int>(keys_.EscTimeout()))) timeout = static_cast<int>(keys_.EscTimeout());
-  pollfd p[3] = {{tells ? fd : -1, POLLOUT, 0}, {keys_.Full() ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  pollfd p[3] = {{tells ? fd : -1, POLLOUT, 0}, {mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   poll(p, 3, timeout);
   if (p[2].revents) DrainWakeups();
-  Service(p[1].revents != 0);
+  if (p[1].revents) ReadInput(true);
+  Service(false);
   if (keys_.BreakPending()) return false;
   return !keys_.TakeEscape();
 }
@@ -172,15 +175,17 @@ bool InputWait::WaitForTerminal(int fd) {
   // keys beyond the queue are read and lost, so that a Ctrl-C or an Esc among them is seen.
   const bool stalled = now >= stalledAt;
   uint64_t until = keys_.Deadline();
-  if ((keys_.HasEscape() || (keys_.Full() && !stalled)) && (until == 0 || stalledAt < until)) until = stalledAt;
+  const bool waiting = keys_.Full() || heldEnd_ > heldStart_;
+  if ((keys_.HasEscape() || (waiting && !stalled)) && (until == 0 || stalledAt < until)) until = stalledAt;
   const int timeout = until == 0 ? -1 : until <= now ? 0 : static_cast<int>(until - now);
-  pollfd p[3] = {{fd, POLLOUT, 0}, {keys_.Full() && !stalled ? -1 : mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  pollfd p[3] = {{fd, POLLOUT, 0}, {mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   poll(p, 3, timeout);
   if (p[2].revents) DrainWakeups();
   const uint32_t flags = TakeSignals();
   if (flags & kSignalTerminate) EndBy(TerminatingSignal());
   if (flags & kSignalInterrupt) keys_.InjectBreak();
   carried_ |= flags & ~static_cast<uint32_t>(kSignalInterrupt);
+  if (stalled) FeedHeld(true);
   if (p[1].revents) ReadInput(stalled);
   keys_.Expire(NowMs());
   if (p[0].revents) {
@@ -207,24 +212,16 @@ void InputWait::ShowFrame() {
   if (output_.Gone()) EndBy(SIGHUP);
 }
 
-// One read, and more only while they fill the buffer: the descriptor is non-blocking. A full
-// queue leaves the bytes to the terminal unless `evenWhenFull`: then the keys beyond it are
-// lost, but a Ctrl-C or an Esc among them is still seen.
+// One read, and more only while they fill the buffer: the descriptor is non-blocking. The keys
+// go to the queue while it has room, and wait behind it otherwise; with `evenWhenFull` they are
+// decoded all the same, the keys beyond the queue lost, so that an Esc among them is seen.
 void InputWait::ReadInput(bool evenWhenFull) {
-  while (evenWhenFull || !keys_.Full()) {
+  FeedHeld(evenWhenFull);
+  for (;;) {
     uint8_t bytes[256];
     const ssize_t n = read(mode_.InputFd(), bytes, sizeof bytes);
     if (n > 0) {
-      // Ctrl-Z arrives as a byte in raw mode; it stops the program as SIGTSTP would, once the
-      // keys typed before it are in.
-      size_t from = 0;
-      for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-        if (bytes[i] != kCtrlZ) continue;
-        keys_.Feed(bytes + from, i - from, NowMs());
-        from = i + 1;
-        carried_ |= kSignalStop;
-      }
-      keys_.Feed(bytes + from, static_cast<size_t>(n) - from, NowMs());
+      TakeBytes(bytes, static_cast<size_t>(n), evenWhenFull);
       if (static_cast<size_t>(n) < sizeof bytes) return;
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       return;
@@ -235,13 +232,60 @@ void InputWait::ReadInput(bool evenWhenFull) {
   }
 }
 
+void InputWait::TakeBytes(const uint8_t* bytes, size_t count, bool evenWhenFull) {
+  size_t i = 0;
+  if (heldEnd_ == heldStart_) {
+    if (evenWhenFull) {
+      FeedKeys(bytes, count);
+      return;
+    }
+    for (; i < count && !keys_.Full(); ++i) FeedKeys(bytes + i, 1);
+  }
+  if (i < count && heldEnd_ + (count - i) > kHeldBytes && heldStart_ > 0) {
+    std::memmove(held_, held_ + heldStart_, heldEnd_ - heldStart_);
+    heldEnd_ -= heldStart_;
+    heldStart_ = 0;
+  }
+  for (; i < count; ++i) {
+    // Ctrl-C is the break wherever it stands among the keys: taken now, not after them.
+    if (bytes[i] == kCtrlC) {
+      keys_.InjectBreak();
+    } else if (heldEnd_ < kHeldBytes) {
+      held_[heldEnd_++] = bytes[i];
+    }
+  }
+}
+
+// The held bytes go to the queue as it makes room (with `evenWhenFull` all of them).
+void InputWait::FeedHeld(bool evenWhenFull) {
+  while (heldStart_ < heldEnd_ && (evenWhenFull || !keys_.Full())) FeedKeys(held_ + heldStart_++, 1);
+  if (heldStart_ == heldEnd_) heldStart_ = heldEnd_ = 0;
+}
+
+// Ctrl-Z arrives as a byte in raw mode; it stops the program as SIGTSTP would, once the keys
+// typed before it are in.
+void InputWait::FeedKeys(const uint8_t* bytes, size_t count) {
+  size_t from = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] != kCtrlZ) continue;
+    keys_.Feed(bytes + from, i - from, NowMs());
+    from = i + 1;
+    carried_ |= kSignalStop;
+  }
+  keys_.Feed(bytes + from, count - from, NowMs());
+}
+
 bool InputWait::KeyReady() const { return keys_.HasKey() && (!output_.TooSmall() || keys_.BreakPending()); }
 
 // Reads the input poll found ready, acts on signals (and on the Ctrl-Z just read), shows the
 // frame, and settles a lone Esc.
 void InputWait::Service(bool inputReady, bool show) {
   // While the terminal is too small no key is taken, so a full queue must not keep Esc out.
-  if (inputReady) ReadInput(output_.TooSmall());
+  if (inputReady) {
+    ReadInput(output_.TooSmall());
+  } else {
+    FeedHeld(output_.TooSmall());
+  }
   do {
     ActOnSignals();
     if (show) ShowFrame();
@@ -267,14 +311,15 @@ void InputWait::WaitUntil(uint64_t deadline, bool wantKey) {
     // characters are read, in one write.
     Service(inputReady, !(wantKey && KeyReady() && keys_.PlainKeyNext()));
     if (wantKey && KeyReady()) return;
+    // The break ends a wait for time at once.
+    if (!wantKey && keys_.BreakPending()) return;
     const uint64_t now = NowMs();
     if (deadline != 0 && now >= deadline) return;
     uint64_t until = deadline;
     const uint64_t escDeadline = keys_.Deadline();
     if (escDeadline != 0 && (until == 0 || escDeadline < until)) until = escDeadline;
     const int timeout = until == 0 ? -1 : until <= now ? 0 : static_cast<int>(until - now);
-    const bool readInput = !keys_.Full() || output_.TooSmall();
-    pollfd p[2] = {{readInput ? mode_.InputFd() : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd p[2] = {{mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     poll(p, 2, timeout);
     inputReady = p[0].revents != 0;
     if (p[1].revents) DrainWakeups();

@@ -9,6 +9,7 @@
 
 #include "platform/posix/frame_output.h"
 #include "platform/posix/keys.h"
+#include "machine/ending_cleanup.h"
 #include "machine/machine.h"
 #include "platform/posix/terminal_mode.h"
 
@@ -35,10 +36,7 @@ class InputWait {
   bool WaitForRoom(int fd);
 
   // Run once by the ending, before the terminal is given back.
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) {
-    cleanup_ = cleanup;
-    cleanupContext_ = context;
-  }
+  void SetEndingCleanup(void (*cleanup)(void* context), void* context) { cleanup_.Set(cleanup, context); }
   // The program ends from here on: the cleanup runs, and outputs are waited for a short while
   // at most.
   void BeginEnding();
@@ -60,6 +58,9 @@ class InputWait {
   void TakeOver();
   void ShowFrame();
   void ReadInput(bool evenWhenFull);
+  void TakeBytes(const uint8_t* bytes, size_t count, bool evenWhenFull);
+  void FeedHeld(bool evenWhenFull);
+  void FeedKeys(const uint8_t* bytes, size_t count);
   bool KeyReady() const;
   void Service(bool inputReady, bool show = true);
   void WaitUntil(uint64_t deadline, bool wantKey);
@@ -69,8 +70,14 @@ class InputWait {
   KeyDecoder keys_;
   int wakeFd_ = -1;
   uint32_t carried_ = 0;  // signal flags taken where they could not be acted on, still to act on
-  void (*cleanup_)(void* context) = nullptr;
-  void* cleanupContext_ = nullptr;
+  EndingCleanup cleanup_;
+  // Bytes read while the key queue is full wait here undecoded, so that the terminal is read on
+  // and a break typed behind them is taken at once. Keys typed beyond them are lost, as behind
+  // a full BIOS buffer; the break never is.
+  static constexpr size_t kHeldBytes = 8192;
+  uint8_t held_[kHeldBytes];
+  size_t heldStart_ = 0;
+  size_t heldEnd_ = 0;
   bool ending_ = false;
   uint64_t outputDeadline_ = 0;    // once ending: when outputs are given up
   uint64_t giveBackDeadline_ = 0;  // while given back: when the terminal is given up

@@ -1,64 +1,13 @@
 #include "platform/posix/keys.h"
 
-#include <array>
-#include <initializer_list>
-
+#include "machine/pc_keys.h"
 #include "machine/scan_codes.h"
 
 namespace textshow {
 namespace {
 
-// PC scan codes (US layout) of the keys that type each ASCII byte.
-constexpr std::array<uint8_t, 128> MakeScanTable() {
-  std::array<uint8_t, 128> t{};
-  struct LetterRow {
-    const char* letters;
-    uint8_t first;
-  };
-  for (const LetterRow& row : {LetterRow{"qwertyuiop", scan::Q}, LetterRow{"asdfghjkl", scan::A}, LetterRow{"zxcvbnm", scan::Z}}) {
-    for (int i = 0; row.letters[i] != 0; ++i) {
-      const int ch = row.letters[i];
-      t[ch] = t[ch - 32] = static_cast<uint8_t>(row.first + i);
-      t[ch - 96] = t[ch];  // Ctrl+letter
-    }
-  }
-  const char* digits = "1234567890";
-  const char* shifted = "!@#$%^&*()";
-  for (int i = 0; i < 10; ++i) {
-    t[static_cast<int>(digits[i])] = t[static_cast<int>(shifted[i])] = static_cast<uint8_t>(scan::Digit1 + i);
-  }
-  // Each key's character, and the one it types with Shift.
-  struct Punctuation {
-    char plain, shifted;
-    uint8_t scan;
-  };
-  for (const Punctuation& key : {Punctuation{'-', '_', scan::Minus}, Punctuation{'=', '+', scan::Equals},
-                                 Punctuation{'[', '{', scan::LeftBracket}, Punctuation{']', '}', scan::RightBracket},
-                                 Punctuation{';', ':', scan::Semicolon}, Punctuation{'\'', '"', scan::Apostrophe},
-                                 Punctuation{'`', '~', scan::Grave}, Punctuation{'\\', '|', scan::Backslash},
-                                 Punctuation{',', '<', scan::Comma}, Punctuation{'.', '>', scan::Period},
-                                 Punctuation{'/', '?', scan::Slash}}) {
-    t[static_cast<int>(key.plain)] = t[static_cast<int>(key.shifted)] = key.scan;
-  }
-  t[' '] = scan::Space;
-  t[8] = t[127] = scan::Backspace;
-  t[9] = scan::Tab;
-  t[10] = t[13] = scan::Enter;
-  t[27] = scan::Esc;
-  t[28] = scan::Backslash;     // Ctrl+Backslash
-  t[29] = scan::RightBracket;  // Ctrl+]
-  t[30] = t['6'];              // Ctrl+^ (Ctrl+6)
-  t[31] = scan::Minus;         // Ctrl+_ (Ctrl+-)
-  return t;
-}
-constexpr std::array<uint8_t, 128> kScan = MakeScanTable();
-
-// The editing and cursor keys, plain and with Ctrl.
-enum class Nav : uint8_t { Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del };
-constexpr uint8_t kNavPlain[] = {scan::Home, scan::Up,   scan::PgUp, scan::Left, scan::Right,
-                                 scan::End,  scan::Down, scan::PgDn, scan::Ins,  scan::Del};
-constexpr uint8_t kNavCtrl[] = {scan::CtrlHome, scan::CtrlUp,   scan::CtrlPgUp, scan::CtrlLeft, scan::CtrlRight,
-                                scan::CtrlEnd,  scan::CtrlDown, scan::CtrlPgDn, scan::CtrlIns,  scan::CtrlDel};
+// The editing and cursor keys.
+using Nav = pc::GreyKey;
 
 // Modifier bits as xterm numbers them (parameter minus 1); Meta counts as Alt.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
@@ -122,31 +71,19 @@ Named LetterNamed(uint8_t final, bool ss3, int& modifiers) {
 
 // The keystroke of a named key with modifiers; character 0 and scan 0 means no key.
 Keystroke Resolve(Named named, int modifiers) {
-  const bool alt = (modifiers & (kAlt | kMeta)) != 0;
-  const bool ctrl = (modifiers & kCtrl) != 0;
-  const bool shift = (modifiers & kShift) != 0;
+  const pc::Modifiers m{(modifiers & kShift) != 0, (modifiers & kCtrl) != 0, (modifiers & (kAlt | kMeta)) != 0};
   switch (named.kind) {
     case Named::None:
       return {};
     case Named::NavKey:
-      if (alt) return {};  // no such key on the keyboard BIOS's standard read
-      return {0, ctrl ? kNavCtrl[named.value] : kNavPlain[named.value]};
-    case Named::Function: {
-      // F1-F10 run in fours of ten, F11 and F12 in fours of two.
-      const int n = named.value;
-      const bool low = n <= 10;
-      const int offset = low ? n - 1 : n - 11;
-      const uint8_t first = alt ? (low ? scan::AltF1 : scan::AltF11)
-                            : ctrl ? (low ? scan::CtrlF1 : scan::CtrlF11)
-                            : shift ? (low ? scan::ShiftF1 : scan::ShiftF11)
-                                    : (low ? scan::F1 : scan::F11);
-      return {0, static_cast<uint8_t>(first + offset)};
-    }
+      return pc::GreyKeystroke(static_cast<Nav>(named.value), m);
+    case Named::Function:
+      return pc::FunctionKeystroke(named.value, m);
     case Named::BackTab:
-      return alt ? Keystroke{} : Keystroke{0, scan::Tab};
+      return m.alt ? Keystroke{} : pc::Extended(scan::Tab);
     case Named::Char:
-      if (alt) return {};
-      return {named.value, kScan[named.value]};
+      if (m.alt) return {};
+      return pc::Typed(named.value);
   }
   return {};
 }
@@ -157,60 +94,8 @@ bool IsIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F && b != '$'; }
 
 }  // namespace
 
-void KeyDecoder::Push(Keystroke k) {
-  if (count_ == kQueueSize) {
-    // As a full BIOS buffer does: the key is lost.
-    if (k.character == 27) escapeLost_ = true;
-    return;
-  }
-  queue_[(head_ + count_) % kQueueSize] = k;
-  ++count_;
-}
-
-Keystroke KeyDecoder::TakeKey() {
-  escapeLost_ = false;
-  const Keystroke k = queue_[head_];
-  head_ = (head_ + 1) % kQueueSize;
-  --count_;
-  return k;
-}
-
-bool KeyDecoder::HasEscape() const {
-  if (escapeLost_) return true;
-  for (int i = 0; i < count_; ++i) {
-    if (queue_[(head_ + i) % kQueueSize].character == 27) return true;
-  }
-  return false;
-}
-
-bool KeyDecoder::TakeEscape() {
-  if (escapeLost_) {
-    escapeLost_ = false;
-    return true;
-  }
-  for (int i = 0; i < count_; ++i) {
-    if (queue_[(head_ + i) % kQueueSize].character != 27) continue;
-    for (int j = i; j + 1 < count_; ++j) queue_[(head_ + j) % kQueueSize] = queue_[(head_ + j + 1) % kQueueSize];
-    --count_;
-    return true;
-  }
-  return false;
-}
-
-bool KeyDecoder::TakeBreak() {
-  const bool b = break_;
-  break_ = false;
-  return b;
-}
-
-void KeyDecoder::InjectBreak() {
-  break_ = true;
-  Push({0, 0});
-}
-
 void KeyDecoder::Clear() {
-  head_ = count_ = 0;
-  escapeLost_ = false;
+  queue_.Clear();
   pendingLength_ = 0;
   altPrefix_ = false;
   skipping_ = false;
@@ -219,13 +104,13 @@ void KeyDecoder::Clear() {
 
 void KeyDecoder::PlainByte(uint8_t b) {
   if (b == 0) {
-    Push({0, kScan['2']});  // as Ctrl-2 on the PC; (0, 0) would read as the Ctrl-Break keystroke
+    Push(pc::Extended(scan::CtrlNul));
   } else if (b == 3) {
     InjectBreak();
   } else if (b == 127 || b == 8) {
     Push({8, scan::Backspace});
   } else if (b < 0x80) {
-    Push({b, kScan[b]});
+    Push(pc::Typed(b));
   } else if (b >= 0xC2 && b <= 0xF4) {
     // A non-ASCII character has no code-page key: skip its continuation bytes.
     utf8Left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
@@ -294,8 +179,8 @@ void KeyDecoder::Decode(bool expired) {
   const size_t n = pendingLength_;
   if (n == 1) {
     if (!expired) return;
-    if (altPrefix_) Push({27, scan::Esc});
-    Settle({27, scan::Esc});
+    if (altPrefix_) Push(pc::Typed(27));
+    Settle(pc::Typed(27));
     return;
   }
   const uint8_t c = s[1];
@@ -306,13 +191,13 @@ void KeyDecoder::Decode(bool expired) {
   if (altPrefix_) {
     // ESC ESC x: the first Esc stands alone; decode ESC x afresh.
     altPrefix_ = false;
-    Push({27, scan::Esc});
+    Push(pc::Typed(27));
     Decode(expired);
     return;
   }
   if (c == 0x1B || c == 3) {
     // The Esc stands alone, and a Ctrl-C right behind it is still a break.
-    Settle({27, scan::Esc});
+    Settle(pc::Typed(27));
     Byte(c);
     return;
   }
@@ -325,19 +210,7 @@ void KeyDecoder::Decode(bool expired) {
     return;
   }
   // Alt with a key that types a character.
-  uint8_t code = 0;
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-    code = kScan[c];
-  } else if (c >= '1' && c <= '9') {
-    code = static_cast<uint8_t>(scan::Alt1 + c - '1');
-  } else if (c == '0') {
-    code = scan::Alt0;
-  } else if (c == '-') {
-    code = scan::AltMinus;
-  } else if (c == '=') {
-    code = scan::AltEquals;
-  }
-  Settle({0, code});
+  Settle(pc::Extended(pc::AltCode(c)));
 }
 
 void KeyDecoder::DecodeSequence(bool expired) {
@@ -347,7 +220,7 @@ void KeyDecoder::DecodeSequence(bool expired) {
   if (n == 2) {
     if (!expired) return;
     // ESC O alone is Alt+O; ESC [ alone is dropped.
-    Settle(ss3 && !altPrefix_ ? Keystroke{0, kScan['o']} : Keystroke{});
+    Settle(ss3 && !altPrefix_ ? pc::Extended(pc::ScanOf('o')) : Keystroke{});
     return;
   }
   size_t i = 2;

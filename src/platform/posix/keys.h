@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/key_queue.h"
 #include "machine/machine.h"
 
 namespace textshow {
@@ -27,26 +28,25 @@ class KeyDecoder {
   uint64_t Deadline() const { return pendingLength_ > 0 ? lastByteMs_ + escTimeoutMs_ : 0; }
 
   // Ctrl-Break from outside the byte stream (SIGINT): the break keystroke and the break flag.
-  void InjectBreak();
+  void InjectBreak() { queue_.PushBreak(); }
 
-  bool HasKey() const { return count_ > 0; }
+  bool HasKey() const { return !queue_.Empty(); }
   // The next key is a plain one (a character, not an extended key).
-  bool PlainKeyNext() const { return count_ > 0 && queue_[head_].character != 0 && queue_[head_].character != 0xE0; }
-  bool Full() const { return count_ == kQueueSize; }
-  Keystroke TakeKey();  // HasKey() must hold
-  bool TakeBreak();     // true once after each Ctrl-C byte or InjectBreak
+  bool PlainKeyNext() const { return HasKey() && queue_.Front().character != 0 && queue_.Front().character != 0xE0; }
+  bool Full() const { return queue_.Full(); }
+  Keystroke TakeKey() { return queue_.Take(); }  // HasKey() must hold
+  bool TakeBreak() { return queue_.TakeBreak(); }  // true once after each Ctrl-C byte or InjectBreak
   // Removes the first queued Esc key, or the note of one lost to a full queue; false when there
   // is none.
-  bool TakeEscape();
-  bool HasEscape() const;
-  bool BreakPending() const { return break_; }
+  bool TakeEscape() { return queue_.TakeEscape(); }
+  bool HasEscape() const { return queue_.HasEscape(); }
+  bool BreakPending() const { return queue_.BreakPending(); }
   void Clear();         // drops queued keys and any partial sequence
 
  private:
-  static constexpr int kQueueSize = 64;
   static constexpr int kMaxSequence = 32;
 
-  void Push(Keystroke k);
+  void Push(Keystroke k) { queue_.Push(k); }
   void Byte(uint8_t b);
   void PlainByte(uint8_t b);
   // Decodes the pending bytes (an Esc and what followed it) once they form a whole sequence;
@@ -57,19 +57,13 @@ class KeyDecoder {
   void Settle(Keystroke k);
 
   uint64_t escTimeoutMs_;
-  Keystroke queue_[kQueueSize];
-  int head_ = 0;
-  int count_ = 0;
+  KeyQueue queue_;
   uint8_t pending_[kMaxSequence];
   size_t pendingLength_ = 0;
   bool altPrefix_ = false;  // an Esc came before the pending one
   bool skipping_ = false;   // dropping the rest of an overlong sequence
   int utf8Left_ = 0;  // continuation bytes still to skip of a non-ASCII character
   uint64_t lastByteMs_ = 0;
-  bool break_ = false;
-  // An Esc came while the queue was full: a wait that Esc ends must still see it. Forgotten once
-  // a key is taken, as the key itself is.
-  bool escapeLost_ = false;
 };
 
 }  // namespace textshow

@@ -55,13 +55,6 @@ void ConsoleInput::GiveBack() {
   modeSet_ = false;
 }
 
-void ConsoleInput::Push(Keystroke key) {
-  // A full queue drops the key, as the BIOS buffer does.
-  if (count_ == kQueue) return;
-  queue_[(head_ + count_) % kQueue] = key;
-  ++count_;
-}
-
 void ConsoleInput::Pump() {
   for (;;) {
     DWORD available = 0;
@@ -81,42 +74,31 @@ void ConsoleInput::Pump() {
                                   static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
       const KeyMeaning meaning = TranslateKey(event);
       if (meaning.kind == KeyMeaning::Kind::Break) {
-        breakPending_ = true;
+        keys_.PushBreak();
       } else if (meaning.kind == KeyMeaning::Kind::Key) {
-        for (uint16_t n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1); ++n) Push(meaning.key);
+        for (uint16_t n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1); ++n) keys_.Push(meaning.key);
       }
     }
   }
 }
 
 void ConsoleInput::ActOnControl() {
-  if (InterlockedExchange(&breaks, 0) != 0) breakPending_ = true;
+  if (InterlockedExchange(&breaks, 0) != 0) keys_.PushBreak();
   if (endingAsked && !ending_) End(kControlExit);
-}
-
-bool ConsoleInput::TakeEscape() {
-  for (size_t i = 0; i < count_; ++i) {
-    const Keystroke k = queue_[(head_ + i) % kQueue];
-    if (k.character != 27) continue;
-    for (size_t j = i; j + 1 < count_; ++j) queue_[(head_ + j) % kQueue] = queue_[(head_ + j + 1) % kQueue];
-    --count_;
-    return true;
-  }
-  return false;
 }
 
 // While the window is too small only the break gets through; Esc ends the program, as Esc on
 // the page would.
 bool ConsoleInput::KeyReady() {
-  if (breakPending_) return true;
+  if (keys_.BreakPending()) return true;
   if (screen_.TooSmall()) {
-    if (TakeEscape()) {
+    if (keys_.TakeEscape()) {
       BeginEnding();
       End(0);
     }
     return false;
   }
-  return count_ > 0;
+  return !keys_.Empty();
 }
 
 bool ConsoleInput::WaitOnce(uint64_t deadline, HANDLE extra) {
@@ -139,12 +121,10 @@ bool ConsoleInput::WaitOnce(uint64_t deadline, HANDLE extra) {
 Keystroke ConsoleInput::ReadKeystroke() {
   Pump();
   while (!KeyReady()) WaitOnce(0);
-  // A break alone reads as the Ctrl-Break keystroke (character and scan code 0); TakeBreak acts on it.
-  if (count_ == 0) return Keystroke{};
-  const Keystroke k = queue_[head_];
-  head_ = (head_ + 1) % kQueue;
-  --count_;
-  return k;
+  // A break behind a full queue reads as the Ctrl-Break keystroke (character and scan code 0);
+  // TakeBreak acts on it.
+  if (keys_.Empty()) return Keystroke{};
+  return keys_.Take();
 }
 
 bool ConsoleInput::KeystrokeWaiting() {
@@ -157,20 +137,19 @@ bool ConsoleInput::KeystrokeWaiting() {
 
 void ConsoleInput::DiscardKeystrokes() {
   Pump();
-  head_ = count_ = 0;
+  keys_.Clear();
 }
 
 void ConsoleInput::Wait(uint16_t milliseconds) {
   const uint64_t deadline = GetTickCount64() + milliseconds;
   screen_.Show();
-  while (GetTickCount64() < deadline) WaitOnce(deadline);
+  // The break ends the wait: it is taken at once, whatever stands on the screen.
+  while (GetTickCount64() < deadline && !keys_.BreakPending()) WaitOnce(deadline);
 }
 
 bool ConsoleInput::TakeBreak() {
   ActOnControl();
-  const bool pending = breakPending_;
-  breakPending_ = false;
-  return pending;
+  return keys_.TakeBreak();
 }
 
 bool ConsoleInput::WaitForRoom(HANDLE event) {
@@ -181,10 +160,10 @@ bool ConsoleInput::WaitForRoom(HANDLE event) {
     WaitForSingleObject(event, static_cast<DWORD>(endDeadline_ - now));
     return true;
   }
-  if (breakPending_) return false;
+  if (keys_.BreakPending()) return false;
   WaitOnce(0, event);
-  if (breakPending_) return false;
-  return !TakeEscape();
+  if (keys_.BreakPending()) return false;
+  return !keys_.TakeEscape();
 }
 
 void ConsoleInput::BeginEnding() {
@@ -192,9 +171,7 @@ void ConsoleInput::BeginEnding() {
     ending_ = true;
     endDeadline_ = GetTickCount64() + kOutputEndMs;
   }
-  const auto cleanup = cleanup_;
-  cleanup_ = nullptr;
-  if (cleanup) cleanup(cleanupContext_);
+  cleanup_.Run();
 }
 
 void ConsoleInput::End(int code, std::string_view after) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/ending_cleanup.h"
+#include "machine/key_queue.h"
 #include "machine/machine.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_screen.h"
@@ -34,10 +36,7 @@ class ConsoleInput {
   static bool RoomWaiter(HANDLE event, void* self) { return static_cast<ConsoleInput*>(self)->WaitForRoom(event); }
 
   // Runs the cleanup an open output registered, once; every ending runs it first.
-  void SetEndingCleanup(void (*cleanup)(void*), void* context) {
-    cleanup_ = cleanup;
-    cleanupContext_ = context;
-  }
+  void SetEndingCleanup(void (*cleanup)(void*), void* context) { cleanup_.Set(cleanup, context); }
   void BeginEnding();
   [[noreturn]] void End(int code, std::string_view after = {});
 
@@ -45,8 +44,6 @@ class ConsoleInput {
   bool WaitForRoom(HANDLE event);
   // Reads every event the console has, without waiting.
   void Pump();
-  void Push(Keystroke key);
-  bool TakeEscape();
   bool KeyReady();
   // Shows the frame, then waits for input, a control event or `extra` until `deadline`
   // (GetTickCount64; 0: none). True when `extra` was signalled.
@@ -58,15 +55,11 @@ class ConsoleInput {
   DWORD savedMode_ = 0;
   bool modeSet_ = false;
 
-  static constexpr size_t kQueue = 64;
-  Keystroke queue_[kQueue];
-  size_t head_ = 0, count_ = 0;
-  bool breakPending_ = false;
+  KeyQueue keys_;
   bool ending_ = false;
   uint64_t endDeadline_ = 0;
 
-  void (*cleanup_)(void*) = nullptr;
-  void* cleanupContext_ = nullptr;
+  EndingCleanup cleanup_;
 };
 
 }  // namespace textshow::windows

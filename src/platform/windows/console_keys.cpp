@@ -1,6 +1,7 @@
 #include "platform/windows/console_keys.h"
 
 #include "document/cp437.h"
+#include "machine/pc_keys.h"
 #include "machine/scan_codes.h"
 
 namespace textshow::windows {
@@ -11,28 +12,24 @@ constexpr uint16_t kVkCancel = 0x03, kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 
                    kVkControl = 0x11, kVkMenu = 0x12, kVkPause = 0x13, kVkCapital = 0x14, kVkEscape = 0x1B,
                    kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24,
                    kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkInsert = 0x2D,
-                   kVkDelete = 0x2E, kVkF1 = 0x70, kVkF10 = 0x79, kVkF11 = 0x7A, kVkF12 = 0x7B;
+                   kVkDelete = 0x2E, kVkLeftWindows = 0x5B, kVkRightWindows = 0x5C, kVkApplications = 0x5D,
+                   kVkF1 = 0x70, kVkF10 = 0x79, kVkF11 = 0x7A, kVkF12 = 0x7B, kVkNumLock = 0x90,
+                   kVkScrollLock = 0x91;
 
-constexpr KeyMeaning Key(uint8_t character, uint8_t scanCode) {
-  return {KeyMeaning::Kind::Key, Keystroke{character, scanCode}};
-}
-constexpr KeyMeaning Extended(uint8_t scanCode) { return Key(0, scanCode); }
+constexpr KeyMeaning Key(Keystroke keystroke) { return {KeyMeaning::Kind::Key, keystroke}; }
+constexpr KeyMeaning Key(uint8_t character, uint8_t scanCode) { return Key(Keystroke{character, scanCode}); }
+constexpr KeyMeaning Extended(uint8_t scanCode) { return Key(pc::Extended(scanCode)); }
 
-// The letter keys' scan codes on the PC keyboard, A to Z.
-constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
-// The grey keys and the keypad's: plain (Shift too), with Ctrl, with Alt.
+// The grey keys and the keypad's, by their virtual keys.
 struct Navigation {
   uint16_t virtualKey;
-  uint8_t plain, ctrl, alt;
+  pc::GreyKey key;
 };
 constexpr Navigation kNavigation[] = {
-    {kVkHome, scan::Home, scan::CtrlHome, 151},      {kVkUp, scan::Up, scan::CtrlUp, 152},
-    {kVkPrior, scan::PgUp, scan::CtrlPgUp, 153},     {kVkLeft, scan::Left, scan::CtrlLeft, 155},
-    {kVkRight, scan::Right, scan::CtrlRight, 157},   {kVkEnd, scan::End, scan::CtrlEnd, 159},
-    {kVkDown, scan::Down, scan::CtrlDown, 160},      {kVkNext, scan::PgDn, scan::CtrlPgDn, 161},
-    {kVkInsert, scan::Ins, scan::CtrlIns, 162},      {kVkDelete, scan::Del, scan::CtrlDel, 163},
+    {kVkHome, pc::GreyKey::Home}, {kVkUp, pc::GreyKey::Up},       {kVkPrior, pc::GreyKey::PgUp},
+    {kVkLeft, pc::GreyKey::Left}, {kVkRight, pc::GreyKey::Right}, {kVkEnd, pc::GreyKey::End},
+    {kVkDown, pc::GreyKey::Down}, {kVkNext, pc::GreyKey::PgDn},   {kVkInsert, pc::GreyKey::Ins},
+    {kVkDelete, pc::GreyKey::Del},
 };
 
 // The byte of a typed character in code page 437; -1 when it has none.
@@ -58,59 +55,49 @@ KeyMeaning TranslateKey(const ConsoleKeyEvent& e) {
     }
     return {};
   }
-  if (vk == kVkShift || vk == kVkControl || vk == kVkMenu || vk == kVkCapital || vk == 0x90 || vk == 0x91 ||
-      vk == 0x5B || vk == 0x5C || vk == 0x5D) {
+  if (vk == kVkShift || vk == kVkControl || vk == kVkMenu || vk == kVkCapital || vk == kVkNumLock ||
+      vk == kVkScrollLock || vk == kVkLeftWindows || vk == kVkRightWindows || vk == kVkApplications) {
     return {};
   }
   if (vk == kVkCancel || (ctrl && !alt && vk == 'C')) return {KeyMeaning::Kind::Break, {}};
   if (vk == kVkPause) return {};
 
+  // Ctrl and Alt together are AltGr on Windows: the grey keys take them as Ctrl.
+  const pc::Modifiers modifiers{shift, ctrl, alt && !ctrl};
   for (const Navigation& n : kNavigation) {
     if (n.virtualKey != vk) continue;
-    if (alt && !ctrl) {
-      // Alt with the keypad's own keys types a character by its number; only the grey keys
-      // have Alt forms.
-      return (e.controlState & kEnhanced) ? Extended(n.alt) : KeyMeaning{};
-    }
-    return Extended(ctrl ? n.ctrl : n.plain);
+    // Alt with the keypad's own keys types a character by its number; only the grey keys
+    // have Alt forms.
+    if (modifiers.alt && !(e.controlState & kEnhanced)) return {};
+    return Key(pc::GreyKeystroke(n.key, modifiers));
   }
-  if (vk >= kVkF1 && vk <= kVkF10) {
-    const uint8_t k = static_cast<uint8_t>(vk - kVkF1);
-    const uint8_t base = alt ? scan::AltF1 : ctrl ? scan::CtrlF1 : shift ? scan::ShiftF1 : scan::F1;
-    return Extended(static_cast<uint8_t>(base + k));
-  }
-  if (vk == kVkF11 || vk == kVkF12) {
-    const uint8_t k = static_cast<uint8_t>(vk - kVkF11);
-    const uint8_t base = alt ? scan::AltF11 : ctrl ? scan::CtrlF11 : shift ? scan::ShiftF11 : scan::F11;
-    return Extended(static_cast<uint8_t>(base + k));
-  }
+  if (vk >= kVkF1 && vk <= kVkF10) return Key(pc::FunctionKeystroke(vk - kVkF1 + 1, {shift, ctrl, alt}));
+  if (vk == kVkF11 || vk == kVkF12) return Key(pc::FunctionKeystroke(vk - kVkF11 + 11, {shift, ctrl, alt}));
 
   // Ctrl and Alt together with a character is AltGr: the character as typed.
   if (alt && !ctrl) {
-    if (vk >= 'A' && vk <= 'Z') return Extended(kLetterScan[vk - 'A']);
-    if (vk >= '1' && vk <= '9') return Extended(static_cast<uint8_t>(scan::Alt1 + (vk - '1')));
-    if (vk == '0') return Extended(scan::Alt0);
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return Extended(pc::AltCode(static_cast<uint8_t>(vk)));
     switch (vk) {
       case kVkEscape: return Extended(scan::Esc);
       case kVkBack: return Extended(scan::Backspace);
-      case kVkTab: return Extended(165);
+      case kVkTab: return Extended(scan::AltTab);
       case kVkReturn: return Extended(scan::Enter);
       case kVkSpace: return Key(' ', scan::Space);
       default: break;
     }
-    if (keyScan == scan::Minus) return Extended(scan::AltMinus);
-    if (keyScan == scan::Equals) return Extended(scan::AltEquals);
+    if (keyScan == scan::Minus) return Extended(pc::AltCode('-'));
+    if (keyScan == scan::Equals) return Extended(pc::AltCode('='));
     // The punctuation keys: Alt gives their scan code.
     return keyScan != 0 ? Extended(keyScan) : KeyMeaning{};
   }
   switch (vk) {
-    case kVkEscape: return Key(27, scan::Esc);  // the console gives no character for it
+    case kVkEscape: return Key(pc::Typed(27));  // the console gives no character for it
     case kVkBack: return Key(ctrl ? 127 : 8, scan::Backspace);
-    case kVkTab: return ctrl ? Extended(148) : shift ? Extended(scan::Tab) : Key(9, scan::Tab);
-    case kVkReturn: return Key(ctrl ? 10 : 13, scan::Enter);
+    case kVkTab: return ctrl ? Extended(scan::CtrlTab) : shift ? Extended(scan::Tab) : Key(pc::Typed(9));
+    case kVkReturn: return Key(pc::Typed(ctrl ? 10 : 13));
     default: break;
   }
-  if (ctrl && !alt && vk == '2') return Extended(3);  // Ctrl-2 is the NUL keystroke
+  if (ctrl && !alt && vk == '2') return Extended(scan::CtrlNul);
   if (e.character == 0) return {};
   const int b = ByteOf(e.character);
   if (b <= 0) return {};

@@ -1,6 +1,7 @@
 #include "platform/windows/console_screen.h"
 
 #include "document/cp437.h"
+#include "machine/window_fit.h"
 
 namespace textshow::windows {
 namespace {
@@ -80,8 +81,9 @@ void ConsoleScreen::ReadSize() {
   if (info.dwSize.X != columns || info.dwSize.Y != rows) {
     SetConsoleScreenBufferSize(own_, COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)});
   }
-  const bool small = columns < kScreenColumns || rows < kMinRows;
-  const int firstRow = rows >= kScreenRows ? 1 : 2;
+  const WindowFit fit = FitScreen(columns, rows);
+  const bool small = !fit.fits;
+  const int firstRow = fit.firstRow;
   if (columns == columns_ && rows == rows_ && small == tooSmall_ && firstRow == firstRow_ && known_) return;
   columns_ = columns;
   rows_ = rows;

@@ -15,7 +15,6 @@ namespace textshow::windows {
 
 class ConsoleScreen {
  public:
-  static constexpr int kMinRows = kScreenRows - 1;
 
   // The user's screen buffer, which comes back at the end; false when it is no console.
   bool Open(HANDLE userOutput);

@@ -1,17 +1,17 @@
-// The cleanup that an open output registers with the machine, run once when the process ends,
-// as the terminal machine runs it: shared by the test machines.
+// What every end of the process runs first: the cleanup that an open output registered with the
+// machine (its close), run once, so that a second ending finds none.
 #pragma once
 
-namespace textshow::test {
+namespace textshow {
 
 class EndingCleanup {
  public:
+  // One at a time; null removes it.
   void Set(void (*cleanup)(void* context), void* context) {
     cleanup_ = cleanup;
     context_ = context;
   }
   bool Armed() const { return cleanup_ != nullptr; }
-  // Runs the cleanup once; a second ending finds none.
   void Run() {
     const auto cleanup = cleanup_;
     cleanup_ = nullptr;
@@ -23,4 +23,4 @@ class EndingCleanup {
   void* context_ = nullptr;
 };
 
-}  // namespace textshow::test
+}  // namespace textshow
