@@ -129,6 +129,9 @@ class Machine {
   virtual bool FileOpen(std::string_view path) = 0;
   virtual bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) = 0;
   virtual bool FileClose(bool complete) = 0;
+  // The process ends while the job's file is open: a replaced file stays as it was, and a new
+  // one never appears under its name; a FIFO or a device keeps what it took.
+  virtual void FileAbandon() { FileClose(false); }
   // After a FileClose that failed: true when the file could not be given its name at all (its
   // folder was removed while the job ran), which is told as a file not found, not a full disk.
   virtual bool FileNotPlaced() { return false; }

@@ -28,8 +28,20 @@ void OutputStream::Opened(Kind kind, Machine& machine) {
   machine.SetEndingCleanup(&CloseOnEnding, this);
 }
 
-// An ending cuts the job short: a file it would replace stays as it was.
-void OutputStream::CloseOnEnding(void* self) { static_cast<OutputStream*>(self)->Close(false); }
+// An ending cuts the job short: a file it would replace stays as it was, and a new one is not
+// left under its name half written (what Esc keeps, the reader asked for; an ending did not).
+void OutputStream::CloseOnEnding(void* self) {
+  auto& stream = *static_cast<OutputStream*>(self);
+  if (stream.kind_ != Kind::File) {
+    stream.Close(false);
+    return;
+  }
+  stream.Flush();  // a FIFO or a device gets what the job made
+  stream.machine_->FileAbandon();
+  stream.kind_ = Kind::Closed;
+  stream.machine_->SetEndingCleanup(nullptr, nullptr);
+  stream.machine_ = nullptr;
+}
 
 void OutputStream::Write(const uint8_t* bytes, size_t count) {
   // After a failure nothing more is written: the job is about to end.

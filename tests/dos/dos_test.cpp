@@ -185,6 +185,52 @@ TEST(Files, AnExistingFileIsKeptOnNoAndReplacedOnYes) {
   EXPECT_EQ(files, 7);
 }
 
+// A key in the middle of a save, at the job's first write to its file (a document of several
+// buffers): the break leaves no new file under its name and an old one as it was; Esc, the
+// reader's own end of the job, keeps what was written. Only DOSBox can stop the job there.
+TEST(Files, TheBreakInTheMiddleLeavesNoCutFileAndEscKeepsWhatWasWritten) {
+  struct Case {
+    const char* name;
+    bool existing;
+    DosKey key;
+    int code;
+  };
+  const Case cases[] = {
+      {"break-new", false, kBreakKey, 255},
+      {"break-old", true, kBreakKey, 255},
+      {"esc-new", false, kEsc, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    DosCase c;
+    c.name = std::string("mid-save-") + k.name;
+    c.text = Lines("fSave me\r", 700);
+    if (k.existing) c.files = {{"OUTFILE", "the old text\r\n"}};
+    c.keys = std::vector<DosKey>{Char('P'), Char('F'), kEnter} + std::vector<DosKey>{Char('y'), kAtNextWrite, k.key};
+    if (!k.existing) c.keys.erase(c.keys.begin() + 3);  // no question
+    if (k.code == 0) c.keys.push_back(kEsc);
+    const DosResult dos = RunInDosBox(c);
+    ASSERT_TRUE(dos.ran) << dos.failure;
+    EXPECT_FALSE(dos.exhausted);
+    EXPECT_EQ(dos.code, k.code);
+    EXPECT_EQ(dos.changedVectors, std::vector<int>{});
+    const fs::path saved = dos.folder / "OUTFILE";
+    if (k.existing) {
+      EXPECT_EQ(ReadFile(saved), "the old text\r\n");
+    } else if (k.code == 0) {
+      const std::string text = ReadFile(saved);
+      EXPECT_EQ(text.size(), 4096u);  // one buffer
+      EXPECT_EQ(text.substr(0, 16), "Line 1\r\nLine 2\r\n");
+    } else {
+      EXPECT_FALSE(fs::exists(saved));
+    }
+    // DOC.EXE, HARNESS.COM, KEYS, dosbox.conf, dosbox.log, RESULT, and OUTFILE where it stays.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dos.folder)) files += entry.is_regular_file();
+    EXPECT_EQ(files, fs::exists(saved) ? 7 : 6);
+  }
+}
+
 // The device CON as the file: DOS writes the text over the screen, and the screen is whole
 // again when the job has ended. (A name DOS alone knows, so only the DOS side runs.)
 TEST(Files, TheConsoleAsTheFileLeavesTheScreenWhole) {

@@ -20,6 +20,8 @@ struct DosKey {
   uint8_t scan;
 };
 inline constexpr DosKey kBreakKey{0xFF, 0xFF};
+// The key after this one comes at the program's next write to a file (DOSBox only).
+inline constexpr DosKey kAtNextWrite{0xFE, 0xFE};
 
 struct DosCase {
   std::string name;          // the run's folder

@@ -7,7 +7,8 @@
 // A file PRINTER holds a printer status byte, which the printer BIOS then reports (DOSBox has
 // no printer of its own, and its device LPT1 takes every byte).
 // KEYS: pairs of bytes, character and scan code; FFh FFh stands for Ctrl-Break, which the
-// harness delivers as the BIOS keyboard handler does: INT 1Bh, then the keystroke 0000h.
+// harness delivers as the BIOS keyboard handler does: INT 1Bh, then the keystroke 0000h. FEh FEh
+// makes the key after it come at the program's next write to a file, in the middle of a job.
 // RESULT: "TSRS", exit code, 1 when the script ran out before the end, the number of vectors
 // changed and of screens (a byte each), the bytes of stack the program used (a word: its free
 // stack starts filled with A5h, read back below the top of its stack segment), the changed
@@ -22,7 +23,8 @@ using namespace textshow::dos;
 
 extern "C" {
 textshow::dos::Registers textshow_dos_registers;
-extern uint32_t harness_old16, harness_old15, harness_old17;
+extern uint32_t harness_old16, harness_old15, harness_old17, harness_old21;
+void harness_hook21();
 extern uint8_t harness_printer_status;
 void harness_hook17();
 extern uint16_t saved_ax, saved_ss;
@@ -98,20 +100,8 @@ void RecordScreen(uint8_t kind) {
   ++screens;
 }
 
-}  // namespace
-
-extern "C" void harness_on_read() {
-  if (programStack == 0) programStack = saved_ss;
-  const bool enhanced = (saved_ax >> 8) == 0x10;
-  harness_bios_ax = enhanced ? 0x1100 : 0x0100;
-  Bios16(harness_bios_ax);
-  if ((harness_bios_flags & 0x40) == 0) return;  // a key is waiting already
-  RecordScreen(1);
-  if (nextKey >= keyCount) {
-    exhausted = true;
-    Bios16(0x0500, 0x011B);  // Esc, so that the run ends
-    return;
-  }
+// The script's next key into the BIOS keyboard (Ctrl-Break through INT 1Bh).
+void TypeNextKey() {
   const uint8_t character = keys[nextKey * 2], scan = keys[nextKey * 2 + 1];
   ++nextKey;
   if (character == 0xFF && scan == 0xFF) {
@@ -120,6 +110,31 @@ extern "C" void harness_on_read() {
   } else {
     Bios16(0x0500, static_cast<uint16_t>((scan << 8) | character));
   }
+}
+
+bool AtNextWrite() { return nextKey < keyCount && keys[nextKey * 2] == 0xFE && keys[nextKey * 2 + 1] == 0xFE; }
+
+}  // namespace
+
+extern "C" void harness_on_write() {
+  if (!AtNextWrite() || nextKey + 1 >= keyCount) return;
+  ++nextKey;
+  TypeNextKey();
+}
+
+extern "C" void harness_on_read() {
+  if (programStack == 0) programStack = saved_ss;
+  const bool enhanced = (saved_ax >> 8) == 0x10;
+  harness_bios_ax = enhanced ? 0x1100 : 0x0100;
+  Bios16(harness_bios_ax);
+  if ((harness_bios_flags & 0x40) == 0) return;  // a key is waiting already
+  RecordScreen(1);
+  if (nextKey >= keyCount || AtNextWrite()) {
+    exhausted = true;
+    Bios16(0x0500, 0x011B);  // Esc, so that the run ends
+    return;
+  }
+  TypeNextKey();
 }
 
 extern "C" void harness_on_wait() { RecordScreen(2); }
@@ -164,6 +179,9 @@ extern "C" [[noreturn]] void harness_main() {
   const Vector old17 = GetVector(0x17);
   harness_old17 = static_cast<uint32_t>(old17.offset) | (static_cast<uint32_t>(old17.segment) << 16);
   if (printer) SetVector(0x17, Vector{Off(reinterpret_cast<void*>(&harness_hook17)), cs});
+  const Vector old21 = GetVector(0x21);
+  harness_old21 = static_cast<uint32_t>(old21.offset) | (static_cast<uint32_t>(old21.segment) << 16);
+  SetVector(0x21, Vector{Off(reinterpret_cast<void*>(&harness_hook21)), cs});
 
   for (uint16_t i = 0; i < 1024; ++i) vectorsBefore[i] = PeekByte(0, i);
   harness_exec_block[0] = 0;  // the harness's environment
@@ -189,6 +207,7 @@ extern "C" [[noreturn]] void harness_main() {
   SetVector(0x16, Vector{static_cast<uint16_t>(harness_old16), static_cast<uint16_t>(harness_old16 >> 16)});
   SetVector(0x15, Vector{static_cast<uint16_t>(harness_old15), static_cast<uint16_t>(harness_old15 >> 16)});
   SetVector(0x17, old17);
+  SetVector(0x21, old21);
 
   // The stack's depth: down from its top to the first 32 bytes still as the program filled them.
   uint16_t stackUsed = 0;

@@ -20,10 +20,11 @@ _start:
         int     $0x21
 
         .section .text.hooks, "ax"
-        .globl harness_old16, harness_old15, harness_old17, harness_printer_status, saved_ax, saved_ss
+        .globl harness_old16, harness_old15, harness_old17, harness_old21, harness_printer_status, saved_ax, saved_ss
 harness_old16:  .long 0
 harness_old15:  .long 0
 harness_old17:  .long 0
+harness_old21:  .long 0
 harness_printer_status: .byte 0
         .byte 0
 saved_ss:       .word 0
@@ -76,6 +77,18 @@ harness_hook15:
 1:
         CALL_HARNESS harness_on_wait
         ljmpw   *%cs:harness_old15
+
+        // INT 21h function 40h, a write to a file (a handle past the five standard ones): the
+        // harness may type a key of the script meanwhile.
+        .globl harness_hook21
+harness_hook21:
+        cmpb    $0x40, %ah
+        jne     1f
+        cmpw    $5, %bx
+        jb      1f
+        CALL_HARNESS harness_on_write
+1:
+        ljmpw   *%cs:harness_old21
 
         // INT 17h function 2, the printer status: the one the harness was given.
         .globl harness_hook17

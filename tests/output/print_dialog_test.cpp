@@ -499,8 +499,17 @@ TEST(Ending, ClosesTheOutputFirst) {
       run.machine.Type("PF").Enter().Pause(20);
       e.script(run.machine);
       EXPECT_EQ(run.Run(), e.code) << e.name;
-      // Twenty steps, flushed by the ending: less than one buffer, so only the ending wrote them.
-      EXPECT_EQ(ReadFile(dir.path() / "OUTFILE"), "Line 1\r\nLine 2\r\nLine 3") << e.name;
+      // A new file that an ending cut short is not left under its name, nor anything beside it.
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << e.name;
+    }
+    {
+      // Past the first buffer, which reached the file before the ending.
+      TempDir dir;
+      ViewerRun run("f\r" + NumberedLines(1, 1000));
+      run.machine.Type("PF").Enter().Pause(6000);
+      e.script(run.machine);
+      EXPECT_EQ(run.Run(), e.code) << e.name;
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << e.name;
     }
     {
       TempDir dir;
@@ -513,6 +522,22 @@ TEST(Ending, ClosesTheOutputFirst) {
       EXPECT_EQ(ReadFile(out), "\x1B" "CB" + Header(1) + "Line 1\r\nLine 2\r\nLine 3") << e.name;
       EXPECT_FALSE(run->device.IsOpen()) << e.name;
     }
+  }
+}
+
+// Esc is the reader's own end of the job: a new file keeps what was written, past the first
+// buffer too.
+TEST(File, EscInTheMiddleKeepsWhatWasWritten) {
+  for (const uint32_t steps : {20u, 6000u}) {
+    TempDir dir;
+    ViewerRun run("f\r" + NumberedLines(1, 1000));
+    run.machine.Type("PF").Enter().Pause(steps).Esc();
+    run.Run();
+    const std::string whole = NumberedLines(1, 1000, "\r\n");
+    const std::string saved = ReadFile("OUTFILE");
+    EXPECT_GT(saved.size(), steps / 2) << steps;
+    EXPECT_LT(saved.size(), whole.size()) << steps;
+    EXPECT_EQ(saved, whole.substr(0, saved.size())) << steps;
   }
 }
 

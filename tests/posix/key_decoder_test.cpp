@@ -173,7 +173,17 @@ const std::vector<KeyCase>& Cases() {
       {"unknown tilde number", E("[99~") + "x", {{'x', scan::X}}},
       {"unknown final", E("[1;5E") + "x", {{'x', scan::X}}},
       {"device attributes report", E("[?1;2c") + "x", {{'x', scan::X}}},
-      {"SGR mouse report", E("[<0;10;5M") + "x", {{'x', scan::X}}},
+      // Mouse reports, which a terminal left in a mouse mode sends: a click, a release or a move
+      // is no key, the wheel is Up or Down as the alternate scroll mode sends it.
+      {"X10 click and release", E("[M Pf") + E("[M#Pf") + "x", {{'x', scan::X}}},
+      {"X10 click far right", E("[M \xe0\xb0") + "x", {{'x', scan::X}}},
+      {"X10 wheel", E("[M`!!") + E("[Ma!!") + E("[Mp!!"), {{0, scan::Up}, {0, scan::Down}, {0, scan::Up}}},
+      {"X10 report cut short", E("[M !"), {}},
+      {"SGR click and release", E("[<0;10;5M") + E("[<0;10;5m") + "x", {{'x', scan::X}}},
+      {"SGR move", E("[<35;200;60M") + "x", {{'x', scan::X}}},
+      {"SGR wheel", E("[<64;10;5M") + E("[<65;10;5M") + E("[<68;1;1M"), {{0, scan::Up}, {0, scan::Down}, {0, scan::Up}}},
+      {"urxvt click", E("[32;10;5M") + "x", {{'x', scan::X}}},
+      {"urxvt wheel", E("[96;10;5M") + E("[97;1;1M"), {{0, scan::Up}, {0, scan::Down}}},
       {"unknown SS3", E("O~") + "x", {{'x', scan::X}}},
       {"Alt with punctuation", E(",") + "x", {{'x', scan::X}}},
       {"overlong", E("[") + std::string(40, '1') + "~x", {{'x', scan::X}}},

@@ -80,6 +80,45 @@ TEST_F(SharedFolder, AnotherUsersLinkIsNotFollowed) {
   }
 }
 
+// A file this user could not write in place is refused, as DOS and Windows refuse a read-only
+// file, even for the superuser, whom the system lets write anything; one that is replaced keeps
+// its mode, and its owner and group where the system lets the program give them.
+TEST(Save, ReadOnlyFilesAreRefusedAndReplacedOnesKeepOwnerGroupAndMode) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;  // root only: another user's file
+    gid_t group;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"ReadOnly", 0444, 0, 0, false},
+      {"NoBitsAtAll", 0000, 0, 0, false},
+      {"OwnAndWritable", 0640, 0, 0, true},
+      {"AnotherUsersGroupWritable", 0664, kOtherUser, kOtherUser + 1, true},
+      {"SetGroupId", 02775, kOtherUser, kOtherUser + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.owner != 0 && geteuid() != 0) continue;  // only root may give a file away
+    TempDir dir;
+    WriteFile("OUTFILE", "old");
+    ASSERT_EQ(chown("OUTFILE", c.owner == 0 ? geteuid() : c.owner, c.owner == 0 ? getegid() : c.group), 0);
+    ASSERT_EQ(chmod("OUTFILE", c.mode), 0);
+    ViewerRun run(kDocument);
+    Save(run, "OUTFILE");
+    run.Run();
+    EXPECT_EQ(ReadFile("OUTFILE"), c.replaced ? kSaved : "old");
+    EXPECT_EQ(ShowedMessage(run.machine, "File not found"), !c.replaced);
+    struct stat st;
+    ASSERT_EQ(stat("OUTFILE", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, c.owner == 0 ? geteuid() : c.owner);
+    EXPECT_EQ(st.st_gid, c.owner == 0 ? getegid() : c.group);
+    EXPECT_EQ(EntriesIn("."), 1u);
+  }
+}
+
 // The folder of a new file removed while the job writes: the job cannot name the file, and
 // says so instead of telling success.
 TEST(Save, AFolderRemovedDuringTheJobIsToldAsNotFound) {

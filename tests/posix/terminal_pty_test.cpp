@@ -500,6 +500,38 @@ TEST(StandardInput, NoTerminalToReadKeysFrom) {
 const std::string kToPrinter = "PP\rN";
 std::string ToFile(const std::string& name) { return "PF" + Repeat("\x7f", 7) + name + "\ry"; }
 
+// A terminal as the file or the printer, the program's own or another: refused with the
+// dialog's message, so that no byte of the document reaches a screen as its codes.
+TEST(TerminalAsOutput, IsRefusedWithTheDialogsMessage) {
+  int otherMaster = -1, otherSlave = -1;
+  ASSERT_EQ(openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
+  fcntl(otherMaster, F_SETFL, O_NONBLOCK);
+  const std::string other = ttyname(otherSlave);
+  struct Case {
+    std::string file;     // or
+    std::string printer;  // TEXTSHOW_PRINTER
+  };
+  const Case cases[] = {{"/dev/tty", ""},       {"/dev/stdout", ""}, {"/proc/self/fd/1", ""},
+                        {other, ""},            {"", "/dev/tty"},    {"", other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + c.printer);
+    TempDir dir;
+    PtyProgram p(c.printer.empty() ? PtyProgram::Options{} : WithEnv("TEXTSHOW_PRINTER=" + c.printer));
+    ASSERT_TRUE(p.Started());
+    const size_t mark = p.output().size();
+    p.Type(c.file.empty() ? kToPrinter : ToFile(c.file));
+    EXPECT_TRUE(p.ReadUntil(c.file.empty() ? "PRINTER NOT READY" : "File not found", mark));
+    p.Type(kEsc);
+    EXPECT_TRUE(ExitedWith(p.Wait(4000), 0));
+    // Nothing of the document: no page header, no line end of a saved text.
+    EXPECT_EQ(p.output().find("\r\n", mark), std::string::npos);
+    char got[256];
+    EXPECT_LE(read(otherMaster, got, sizeof got), 0) << "bytes reached the other terminal";
+  }
+  close(otherMaster);
+  close(otherSlave);
+}
+
 TEST(PrinterCommand, GetsNoDescriptorOfTheProgram) {
   TempDir dir;
   PtyProgram p(WithEnv("TEXTSHOW_PRINTER=|cat > /dev/null; ls /proc/self/fd > fds"));
@@ -666,6 +698,49 @@ TEST(FileSizeLimit, IsToldAsAFullDisk) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}),
               existing ? 1 : 0);
   }
+}
+
+// A catchable ending signal a moment after the save has begun: a new file is whole or absent,
+// an existing one keeps its old text or has the whole new one; nothing is left beside it.
+TEST(EndingSignals, DuringASaveLeaveNoCutFile) {
+  std::string whole;
+  {
+    TempDir dir;
+    PtyProgram p;
+    ASSERT_TRUE(p.Started());
+    p.Type(ToFile("NEW"));
+    p.Type(kEsc);
+    ASSERT_TRUE(ExitedWith(p.Wait(4000), 0));
+    whole = ReadFile("NEW");
+    ASSERT_GT(whole.size(), 8192u) << "a save of several buffers";
+  }
+  int cut = 0;
+  for (const int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    for (const bool existing : {false, true}) {
+      for (const int delayUs : {1000, 2000, 4000}) {
+        SCOPED_TRACE(std::string(strsignal(s)) + (existing ? ", over a file" : ", a new file") + " after " +
+                     std::to_string(delayUs) + " us");
+        TempDir dir;
+        if (existing) WriteFile("NEW", "old");
+        PtyProgram p;
+        ASSERT_TRUE(p.Started());
+        p.Type(ToFile("NEW"));
+        usleep(static_cast<useconds_t>(delayUs));
+        kill(p.pid(), s);
+        const std::optional<int> status = p.Wait(4000);
+        EXPECT_TRUE(s == SIGINT ? ExitedWith(status, 255) : EndedBy(status, s));
+        if (std::filesystem::exists("NEW")) {
+          const std::string saved = ReadFile("NEW");
+          cut += saved != whole && saved != "old";
+          EXPECT_TRUE(saved == whole || (existing && saved == "old")) << saved.size() << " bytes";
+        } else {
+          EXPECT_FALSE(existing) << "the old file has gone";
+        }
+        EXPECT_LE(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator{}), 1);
+      }
+    }
+  }
+  std::cout << "cut files: " << cut << "\n";
 }
 
 // The folder of a new file removed while the job runs (here while it syncs the file, which

@@ -76,6 +76,7 @@ class TestMachine : public Machine {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
+  void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { endingCleanup.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override { End(code, afterBreak); }

@@ -5,6 +5,8 @@
 //                                          console, tells into AFTER; ends with its exit code
 //   console-probe --copy FILE              a printer command: standard input into FILE
 //   console-probe --hold-pipe NAME         a named pipe that takes a writer and never reads
+//   console-probe --hold-file NAME         holds the file NAME open for writing, as a program
+//                                          writing a log does, others allowed to read and write
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -71,12 +73,24 @@ int HoldPipe(const char* name) {
   return 0;
 }
 
+int HoldFile(const char* name) {
+  const HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  DWORD done = 0;
+  WriteFile(file, "held\r\n", 6, &done, nullptr);
+  FlushFileBuffers(file);
+  Sleep(60000);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2) return Tell(argv[1]);
   if (argc == 3 && std::strcmp(argv[1], "--copy") == 0) return Copy(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--hold-pipe") == 0) return HoldPipe(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--hold-file") == 0) return HoldFile(argv[2]);
   if (argc == 5 && std::strcmp(argv[1], "--run") == 0) return Run(argv[2], argv[3], argv[4]);
   return 2;
 }

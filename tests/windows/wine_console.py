@@ -411,6 +411,106 @@ def case_stuck_output(work):
         holder.kill()
 
 
+def start_save(work, program, name, existing):
+    """The program in a session at its first page, with P F and the name typed, Enter not yet."""
+    session = Session(work, program)
+    wait_text(session, "Esc to exit")
+    time.sleep(0.3)
+    for t in ("P", "F"):
+        session.send(t)
+    wait_text(session, "Send to file:")
+    for _ in range(7):
+        session.send("BSpace")
+    session.tm("send-keys", "-t", "main", "-l", name)
+    return session
+
+
+def leftovers(work):
+    return [n for n in os.listdir(work) if n.startswith("~textshow")]
+
+
+def case_break_during_save(work):
+    """Ctrl-C in the middle of a save (under wine a job of 18 KB takes about two seconds):
+    exit code 255, no new file under its name, an old one with its text, nothing left beside
+    it. Esc there ends the job and keeps what was written."""
+    program = packed(work, numbered(b"fBig\r\n", 1800))
+    path = os.path.join(work, "SAVED.TXT")
+    for existing, end in ((False, "C-c"), (True, "C-c"), (False, "Escape")):
+        if existing:
+            with open(path, "wb") as f:
+                f.write(b"old\r\n")
+        session = start_save(work, program, "SAVED.TXT", existing)
+        try:
+            session.tm("send-keys", "-t", "main", *(["Enter", "y"] if existing else ["Enter"]))
+            wait_text(session, "SENDING TO FILE")
+            time.sleep(0.3)
+            session.tm("send-keys", "-t", "main", end)
+            if end == "Escape":
+                wait_text(session, "Esc to exit")
+                session.send("Escape")
+            code = session.exit_code()
+            if code != (0 if end == "Escape" else 255):
+                raise Failure("exit code %d after %s" % (code, end))
+            if existing and open(path, "rb").read() != b"old\r\n":
+                raise Failure("the old file was changed: %d bytes" % os.path.getsize(path))
+            if not existing and end == "C-c" and os.path.exists(path):
+                raise Failure("a new file of %d bytes was left under its name" % os.path.getsize(path))
+            if end == "Escape" and not os.path.exists(path):
+                raise Failure("Esc did not keep what was written")
+            if leftovers(work):
+                raise Failure("left beside it: %s" % leftovers(work))
+        finally:
+            session.close()
+            os.remove(os.path.join(work, "code"))
+            if os.path.exists(path):
+                os.remove(path)
+
+
+def case_unwritable_file(work):
+    """A file another program holds open for writing, and a read-only one, are refused at once with the dialog's
+    message, not written and then told as a full disk; the file stays as it was."""
+    path = os.path.join(work, "HELD.TXT")
+    holder = subprocess.Popen(["wine", os.path.join(WINDOWS, "console-probe.exe"), "--hold-file",
+                               "HELD.TXT"], cwd=work, env=wine_env(), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    program = packed(work, numbered(b"fSaving\r\n", 40))
+    try:
+        deadline = time.monotonic() + 10
+        while not os.path.exists(path) or os.path.getsize(path) == 0:
+            if time.monotonic() > deadline:
+                raise Failure("the holder did not start")
+            time.sleep(0.05)
+        session = start_save(work, program, "HELD.TXT", True)
+        try:
+            session.send("Enter")
+            wait_text(session, "Overwrite")
+            session.send("y")
+            wait_text(session, "File not found")
+            if "Out of disk space" in session.text():
+                raise Failure("told as a full disk:\n" + session.text())
+        finally:
+            session.close()
+        if open(path, "rb").read() != b"held\r\n" or leftovers(work):
+            raise Failure("the held file changed, or something was left: %s" % os.listdir(work))
+    finally:
+        holder.kill()
+    # A read-only file (mode 0444, which wine shows as the read-only attribute): the same.
+    path = os.path.join(work, "READONLY.TXT")
+    with open(path, "wb") as f:
+        f.write(b"kept\r\n")
+    os.chmod(path, 0o444)
+    session = start_save(work, program, "READONLY.TXT", True)
+    try:
+        session.send("Enter")
+        wait_text(session, "Overwrite")
+        session.send("y")
+        wait_text(session, "File not found")
+    finally:
+        session.close()
+    if open(path, "rb").read() != b"kept\r\n" or leftovers(work):
+        raise Failure("the read-only file changed, or something was left: %s" % os.listdir(work))
+
+
 def case_colour_argument(work):
     session = Session(work, os.path.join(WINDOWS, "textshow.exe"), "19")
     try:

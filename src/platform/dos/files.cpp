@@ -86,14 +86,14 @@ bool DosFile::Open(std::string_view path) {
   const Registers attributes = Dos(0x4300, target_);
   if (attributes.carry()) {
     if (attributes.ax != kFileNotFound) return false;
-    const Registers r = Dos(0x3C00, target_);  // create, normal attributes
-    if (r.carry()) return false;
-    handle_ = r.ax;
-    open_ = true;
-    return true;
+  } else if ((attributes.cx & (kReadOnly | kHidden | kSystem | kFolder)) != 0) {
+    return false;
+  } else {
+    replacing_ = true;
   }
-  if ((attributes.cx & (kReadOnly | kHidden | kSystem | kFolder)) != 0) return false;
-  // The new file beside the old: the folder part of the name, then a name DOS makes unique.
+  // The output goes to a new file beside the name, which it takes only at the close: a job that
+  // the break or a reset ends never leaves a cut file under it. The folder part of the name,
+  // then a name DOS makes unique.
   size_t folder = 0;
   for (size_t i = 0; target_[i] != '\0'; ++i) {
     if (target_[i] == '\\' || target_[i] == '/' || target_[i] == ':') folder = i + 1;
@@ -107,9 +107,11 @@ bool DosFile::Open(std::string_view path) {
   }
   temporary_[n] = '\0';
   const Registers r = Dos(0x5A00, temporary_);  // create a temporary file, normal attributes
-  if (r.carry()) return false;
+  if (r.carry()) {
+    replacing_ = false;
+    return false;
+  }
   handle_ = r.ax;
-  replacing_ = true;
   open_ = true;
   return true;
 }
@@ -157,15 +159,17 @@ bool DosFile::Close(bool complete) {
   }
   if (DosHandle(0x3E00, handle_).carry()) ok = false;
   open_ = false;
-  if (!replacing_) return ok;
+  if (device_) return ok;
+  const bool replacing = replacing_;
   replacing_ = false;
-  if (!ok || !complete) {
+  // A new file cut short by the reader keeps what was written; a replacement only when whole.
+  if (!ok || (replacing && !complete)) {
     Dos(0x4100, temporary_);
     return ok;
   }
   // DOS renames only onto a free name: the old file goes first, then the new one takes its
   // name. Should the rename fail, the new file stays under its own name, so the text is kept.
-  if (Dos(0x4100, target_).carry()) {
+  if (replacing && Dos(0x4100, target_).carry()) {
     Dos(0x4100, temporary_);
     return false;
   }
@@ -175,6 +179,14 @@ bool DosFile::Close(bool complete) {
   r.di = Offset(target_);
   Interrupt<0x21>(r);
   return !r.carry();
+}
+
+void DosFile::Abandon() {
+  if (!open_) return;
+  DosHandle(0x3E00, handle_);
+  open_ = false;
+  replacing_ = false;
+  if (!device_) Dos(0x4100, temporary_);
 }
 
 uint8_t PrinterStatus() {

@@ -13,18 +13,21 @@ class DosFile {
  public:
   static constexpr size_t kMaxPathBytes = 79;
 
-  // A character device (CON, PRN, ...) is written as it is. An existing file is not touched
-  // until the job has ended well: the output goes to a new file in the same folder, which takes
-  // the old one's name at a complete Close. A read-only, hidden or system file, or a folder, is
-  // refused, as DOS refuses to create over it.
+  // A character device (CON, PRN, ...) is written as it is. A file gets its name only at the
+  // Close: the output goes to a new file in the same folder under a name DOS makes up, and an
+  // existing file is not touched until the job has ended well. A read-only, hidden or system
+  // file, or a folder, is refused, as DOS refuses to create over it.
   bool Open(std::string_view path);
   // The device "LPT1", in raw mode: every byte reaches the printer as it is.
   bool OpenPrinter();
   bool IsOpen() const { return open_; }
   bool IsDevice() const { return open_ && device_; }
   bool Write(const uint8_t* bytes, size_t count, size_t& written);
-  // True when every write, the commit and the close went well, and a replacement is in place.
+  // A replacement takes the old file's place only when `complete`; a new file takes its name
+  // unless a write failed. True when every write, the commit, the close and the rename went well.
   bool Close(bool complete);
+  // Closes and deletes the new file: nothing is named, an old file stays as it was.
+  void Abandon();
 
  private:
   bool open_ = false;

@@ -44,6 +44,7 @@ class PcMachine final : public Machine {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override;
+  void FileAbandon() override { file_.Abandon(); }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { cleanup_.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override;

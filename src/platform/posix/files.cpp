@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,6 +43,18 @@ sigset_t EndingSignals() {
 bool FolderGone(int folder) {
   struct stat st;
   return fstat(folder, &st) == 0 && st.st_nlink == 0;
+}
+
+// Whether this user could write the file in place. The system's own answer (the mode bits and
+// the groups, ACLs, a read-only mount), and for the superuser, whom it lets write anything, the
+// mode bits: a file that no one may write is read-only for every reader, as on DOS.
+bool WritableInPlace(int folder, const char* name, const struct stat& st) {
+  if (faccessat(folder, name, W_OK, AT_EACCESS) != 0) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
 }
 
 mode_t CurrentUmask() {
@@ -191,6 +204,7 @@ bool OutputFile::OpenOnce(const char* path) {
       break;
     case Destination::Kind::Exists:
       if (S_ISREG(d.st.st_mode)) {
+        if (!WritableInPlace(d.folder, d.name, d.st)) return Fail(FileFailure::System);
         if (!options_.modeForReplacement) mode = d.st.st_mode & 07777;
         replacing_ = true;
         break;
@@ -211,6 +225,11 @@ bool OutputFile::OpenOnce(const char* path) {
           close(fd);
           return false;  // looked at again
         }
+        if (options_.refuseTerminals && IsTerminal(fd)) {
+          close(fd);
+          errno = EPERM;
+          return Fail(FileFailure::System);
+        }
         fd_ = fd;
         return true;
       }
@@ -219,7 +238,12 @@ bool OutputFile::OpenOnce(const char* path) {
   d.folder = -1;
   std::memcpy(name_, d.name, sizeof name_);
   hidden_[0] = '\0';
-  if (OpenTemporary() && fchmod(fd_, mode) == 0) return true;
+  if (OpenTemporary()) {
+    // The owner and group first, as a change of owner clears the set-ID bits. A user who may
+    // not give the file away keeps it as their own.
+    if (replacing_ && fchown(fd_, d.st.st_uid, d.st.st_gid) != 0) errno = 0;
+    if (fchmod(fd_, mode) == 0) return true;
+  }
   Fail(FileFailure::System);
   Abandon();
   return false;
@@ -365,6 +389,18 @@ bool OutputFile::Close(bool complete) {
   fd_ = -1;
   ReleaseSignals();
   return ok;
+}
+
+bool IsTerminal(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) return false;
+  for (int own = STDIN_FILENO; own <= STDERR_FILENO; ++own) {
+    struct stat mine;
+    if (fstat(own, &mine) == 0 && S_ISCHR(mine.st_mode) && mine.st_rdev == st.st_rdev) return true;
+  }
+  // Pseudo-terminals (136-143), /dev/tty and /dev/console (5), the virtual consoles (4, below 64).
+  const unsigned kind = major(st.st_rdev);
+  return (kind >= 136 && kind <= 143) || kind == 5 || (kind == 4 && minor(st.st_rdev) < 64);
 }
 
 bool FileExists(std::string_view path) {

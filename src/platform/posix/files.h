@@ -57,7 +57,14 @@ struct OutputOptions {
   // named temporary file stands, so that none is left behind.
   bool holdSignals = false;
   TempFile temp = TempFile::Unnamed;
+  // A terminal (IsTerminal) is refused: for the viewer, whose own screen it may be.
+  bool refuseTerminals = false;
 };
+
+// A terminal is never an output: the document's bytes would reach a screen as its codes, under
+// the program's own frames. The program's own terminal, whatever its kind, and every
+// pseudo-terminal and console; a serial line, where a printer may hang, is not one.
+bool IsTerminal(int fd);
 
 // Why the last Open or Close of an OutputFile failed.
 enum class FileFailure : uint8_t {
@@ -86,10 +93,12 @@ class OutputFile {
   // The file at `path` (relative to the current directory). A regular file, new or existing (or
   // the one a link leads to), gets its name only once the job has ended well: the output goes
   // to a new file beside it, which takes the name at a complete Close; an existing one is not
-  // touched until then. Anything else that exists (a FIFO, a device) is written as it is, unless
-  // `onlyRegular`. Opened without waiting: a FIFO with no reader fails. Written without
-  // blocking: a FIFO or device that takes no bytes is waited for through the waiter. An empty
-  // path fails.
+  // touched until then, and is refused where this user could not write it in place (as DOS and
+  // Windows refuse a read-only file). The replacement keeps the old file's owner and group where
+  // the system lets it. Anything else that exists (a FIFO, a device) is written as it is, unless
+  // `onlyRegular`, or a terminal with `refuseTerminals`. Opened without waiting: a FIFO with no reader fails.
+  // Written without blocking: a FIFO or device that takes no bytes is waited for through the
+  // waiter. An empty path fails.
   bool Open(std::string_view path, const OutputOptions& options = {});
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -101,6 +110,9 @@ class OutputFile {
   // takes its name unless a write or the sync failed, so that a job cut short leaves what it
   // wrote and a failed one nothing. True when the sync, the naming and the close went well.
   bool Close(bool complete);
+  // Closes without naming anything: a replacement or a new file vanishes, the old file stays as
+  // it was. For an ending the reader did not ask for.
+  void Abandon();
 
   FileFailure Failure() const { return failure_; }
   int Error() const { return error_; }
@@ -117,7 +129,6 @@ class OutputFile {
   void HoldSignals();
   void ReleaseSignals();
   void Drop();
-  void Abandon();
 
   int fd_ = -1;
   WaitForRoom waiter_ = nullptr;

@@ -88,6 +88,17 @@ Keystroke Resolve(Named named, int modifiers) {
   return {};
 }
 
+// A mouse report's button number (X10's and urxvt's less their 32): the wheel is Up or Down, as
+// the alternate scroll mode sends it; a click or a move is no key.
+Keystroke MouseReport(int button) {
+  constexpr int kModifierBits = 4 | 8 | 16, kWheelUp = 64, kWheelDown = 65;
+  if (button < 0) return {};
+  button &= ~kModifierBits;
+  if (button == kWheelUp) return {0, scan::Up};
+  if (button == kWheelDown) return {0, scan::Down};
+  return {};
+}
+
 bool IsFinal(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || b == '$'; }
 bool IsParam(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
 bool IsIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F && b != '$'; }
@@ -239,9 +250,22 @@ void KeyDecoder::DecodeSequence(bool expired) {
     Settle(s[3] >= 'A' && s[3] <= 'E' ? Resolve(FnNamed(s[3] - 'A' + 1), modifiers) : Keystroke{});
     return;
   }
+  if (!ss3 && s[2] == 'M') {
+    // An X10 mouse report: the button and the place follow as three bytes of any value.
+    constexpr size_t kX10Length = 6;
+    if (n < kX10Length) {
+      if (expired) Settle({});
+      return;
+    }
+    Settle(MouseReport(s[3] - 32));
+    return;
+  }
   int params[4] = {0, 0, 0, 0};
   int paramCount = 0;
   bool privateOrOdd = false;
+  // ESC [ < button ; column ; row M (pressed) or m (released).
+  const bool sgrMouse = !ss3 && s[2] == '<';
+  if (sgrMouse) ++i;
   for (; i < n; ++i) {
     const uint8_t b = s[i];
     if (IsParam(b)) {
@@ -276,8 +300,17 @@ void KeyDecoder::DecodeSequence(bool expired) {
     return;
   }
   const uint8_t final = s[i];
+  if (sgrMouse && !privateOrOdd) {
+    Settle(final == 'M' && paramCount == 3 ? MouseReport(params[0]) : Keystroke{});
+    return;
+  }
   if (privateOrOdd) {
     Settle({});
+    return;
+  }
+  if (!ss3 && final == 'M' && paramCount == 3) {
+    // urxvt: ESC [ button ; column ; row M, the button with X10's 32 added.
+    Settle(MouseReport(params[0] - 32));
     return;
   }
   int modifiers = altPrefix_ ? kAlt : 0;

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/posix/files.h"
 #include "platform/posix/write_all.h"
 
 namespace textshow {
@@ -59,7 +60,7 @@ bool PrinterDevice::Open() {
   const int fd = OpenForWriting(setting_, O_APPEND);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || IsTerminal(fd)) {
     close(fd);
     return false;
   }

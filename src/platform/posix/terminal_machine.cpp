@@ -65,11 +65,12 @@ class TerminalMachine final : public Machine {
   bool PrinterClose() override { return printer_.Close(); }
 
   bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
-  bool FileOpen(std::string_view path) override { return file_.Open(path); }
+  bool FileOpen(std::string_view path) override { return file_.Open(path, OutputOptions{.refuseTerminals = true}); }
   bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) override {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
+  void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {

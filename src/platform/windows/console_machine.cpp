@@ -58,6 +58,8 @@ class ConsoleMachine final : public Machine {
     return file_.Write(bytes, count, written);
   }
   bool FileClose(bool complete) override { return file_.Close(complete); }
+  void FileAbandon() override { file_.Abandon(); }
+  bool FileNotPlaced() override { return file_.NotPlaced(); }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
     input_.SetEndingCleanup(cleanup, context);

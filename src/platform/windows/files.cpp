@@ -155,30 +155,52 @@ bool OutputFile::Open(std::string_view path) {
   failed_ = false;
   replacing_ = false;
   overlapped_ = false;
+  notPlaced_ = false;
   const DWORD attributes = GetFileAttributesW(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError())) {
-    handle_ = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    disk_ = true;
-    return IsOpen();
+  const bool missing = attributes == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError());
+  if (!missing) {
+    // The read-only attribute by itself too: a system that lets this user open such a file for
+    // writing (wine run by root) must not replace it.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+      return false;
+    }
+    // Opened for writing first, so that a file that cannot be written fails now rather than at
+    // the end of the job; a pipe or a device is then written through this handle.
+    const HANDLE h = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      // A console would show the document's bytes as its own codes.
+      DWORD mode;
+      if (GetConsoleMode(h, &mode)) {
+        CloseHandle(h);
+        return false;
+      }
+      handle_ = h;
+      overlapped_ = true;
+      disk_ = false;
+      return true;
+    }
+    CloseHandle(h);
+    // A file another program holds open for writing, or without letting it go, cannot be
+    // replaced: refused now rather than at the end of the job.
+    const HANDLE probe = CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);
+  } else {
+    // A name Windows cannot make is refused now, not after the job.
+    const HANDLE probe = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);
   }
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  // Opened for writing first, so that a read-only or locked file fails now rather than at the
-  // end of the job; a pipe or a device is then written through this handle.
-  const HANDLE h = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  if (GetFileType(h) != FILE_TYPE_DISK) {
-    handle_ = h;
-    overlapped_ = true;
-    disk_ = false;
-    return true;
-  }
-  CloseHandle(h);
+  // A new file as a replacement: both are written beside the name and take it only at the
+  // close, so that an ending in the middle of the job leaves nothing under it.
   if (GetFullPathNameW(name, kMaxPath, target_, nullptr) - 1 >= kMaxPath - 1) return false;
   handle_ = CreateBeside(target_, replacement_);
   if (!IsOpen()) return false;
   disk_ = true;
-  replacing_ = true;
+  replacing_ = !missing;
+  named_ = true;
   return true;
 }
 
@@ -194,27 +216,41 @@ bool OutputFile::Close(bool complete) {
   bool ok = !failed_;
   // A disk that fills up may take the writes and refuse them at the flush.
   if (disk_ && !FlushFileBuffers(handle_)) ok = false;
-  if (replacing_) {
+  if (named_) {
+    // A new file cut short by the reader keeps what was written; a replacement only when whole.
     bool keep = false;
-    if (ok && complete) {
+    if (ok && (complete || !replacing_)) {
       keep = KeepWhenClosed(handle_, true);
       if (!keep) ok = false;
     }
     if (!CloseHandle(handle_)) ok = false;
     if (keep) {
-      if (!PutInPlace(replacement_, target_)) {
+      // A new file takes only a free name.
+      const bool placed = replacing_ ? PutInPlace(replacement_, target_)
+                                     : MoveFileExW(replacement_, target_, MOVEFILE_WRITE_THROUGH) != 0;
+      if (!placed) {
         ok = false;
+        notPlaced_ = true;
         DeleteFileW(replacement_);
       }
     } else {
       DeleteFileW(replacement_);  // where it could not be made to vanish by itself
     }
-    replacing_ = false;
+    replacing_ = named_ = false;
   } else if (!CloseHandle(handle_)) {
     ok = false;
   }
   handle_ = INVALID_HANDLE_VALUE;
   return ok;
+}
+
+void OutputFile::Abandon() {
+  if (!IsOpen()) return;
+  // Not kept: the new file vanishes as its handle closes.
+  CloseHandle(handle_);
+  if (named_) DeleteFileW(replacement_);
+  handle_ = INVALID_HANDLE_VALUE;
+  replacing_ = named_ = false;
 }
 
 }  // namespace textshow::windows

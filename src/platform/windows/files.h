@@ -52,14 +52,19 @@ class OutputFile {
 
   // The file at `path` (code page 437, relative to the current folder), created anew. An
   // existing file is not touched until the job has ended well: the output goes to a new file
-  // beside it, which takes its place at a complete Close. A device or pipe that exists is
-  // written as it is. A folder, a read-only or locked file and an empty name fail.
+  // beside it, which takes its place at a complete Close; a new file, too, takes its name only at
+  // the Close. A device or pipe that exists is written as it is. A folder, a console, a read-only
+  // file, one that another program holds open and an empty name fail.
   bool Open(std::string_view path);
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   bool Write(const uint8_t* bytes, size_t count, size_t& written);
-  // Flushes and closes; a replacement takes the old file's place only when `complete`. True
-  // when everything since the open went well.
+  // Flushes and closes; a replacement takes the old file's place only when `complete`, a new
+  // file takes its name unless a write failed. True when everything since the open went well.
   bool Close(bool complete);
+  // Closes without naming anything: a new file or a replacement vanishes.
+  void Abandon();
+  // The last Close could not give the finished file its name (another program held the name).
+  bool NotPlaced() const { return notPlaced_; }
 
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
@@ -67,6 +72,8 @@ class OutputFile {
   bool disk_ = false;
   bool failed_ = false;
   bool replacing_ = false;
+  bool named_ = false;  // written beside the name, which it takes at the close
+  bool notPlaced_ = false;
   WidePath target_ = {};
   WidePath replacement_ = {};
   WaitForRoom waiter_ = nullptr;
