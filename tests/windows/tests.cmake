@@ -27,7 +27,7 @@ set_tests_properties(windows.wine.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONM
 set_tests_properties(windows.wine.prefix_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT ${wine_environment})
 foreach(case startup navigation link find_repeat editor print_to_file print_to_command print_to_file_printer
         printer_not_ready break
-        colour_argument sizes plain_text tool stuck_output break_during_save unwritable_file)
+        colour_argument sizes plain_text tool tool_dropped stuck_output break_during_save unwritable_file)
   add_test(NAME windows.wine.${case} COMMAND python3 ${wine_driver} ${case})
   set_tests_properties(windows.wine.${case} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${wine_environment}
     TIMEOUT 120)
