@@ -68,8 +68,8 @@ expect_exit 0 "Esc on the notice"
 wait_state "0 1"
 stop_server
 
-# A terminal without an alternate screen (the Linux console's TERM): never switched to one, and
-# cleared at the end with the cursor at the top-left.
+# A terminal without an alternate screen (the Linux console's TERM): never switched to one; at
+# the end the page stays and the cursor stands on the last row, cleared.
 : >"$work/code"
 start_session -e LANG=C.UTF-8 "TERM=linux $program; echo \$? >'$work/code'; sleep 30"
 wait_text "Esc to exit" "the first page on the Linux console's TERM"
@@ -77,8 +77,8 @@ wait_text "Esc to exit" "the first page on the Linux console's TERM"
 keys Escape
 expect_exit 0 "Esc without an alternate screen"
 capture
-[[ -z $(tr -d ' \n' <"$work/screen") ]] || fail "the screen is not cleared at the end"
-[[ $(tm display -p -t main '#{cursor_x},#{cursor_y}') == "0,0" ]] || fail "the cursor is not at the top-left"
+[[ -n $(row 1) && -z $(row 25) ]] || fail "the page is not left above a cleared last row"
+[[ $(tm display -p -t main '#{cursor_y}') == 24 ]] || fail "the cursor is not on the last row"
 stop_server
 
 # Without colour: no colour sent, the status row in reverse video against the plain text.

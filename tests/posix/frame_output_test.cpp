@@ -59,7 +59,7 @@ TEST(FrameOutput, WithAnAlternateScreenTheWheelScrollsAndEverythingIsUndone) {
   VtReplay vt;
   const Written w = FirstFrameAndRestore(Xterm(), vt);
   EXPECT_EQ(w.first.rfind("\x1b[?1049;1007h\x1b[?1h\x1b=", 0), 0u);
-  EXPECT_EQ(w.restore, "\x1b[m\x1b[r\x1b[0 q\x1b[?25h\x1b[?1l\x1b>\x1b[?1007;1049l");
+  EXPECT_EQ(w.restore, "\x1b[m\x1b[r\x1b[999;1H\x1b[K\x1b[0 q\x1b[?25h\x1b[?1l\x1b>\x1b[?1007;1049l");
   EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
   EXPECT_FALSE(vt.alternateScreen());
   EXPECT_FALSE(vt.alternateScroll());
@@ -71,17 +71,18 @@ TEST(FrameOutput, WithAnAlternateScreenTheWheelScrollsAndEverythingIsUndone) {
   }
 }
 
-TEST(FrameOutput, WithoutAnAlternateScreenTheEndClearsTheScreenInTheTerminalsColours) {
+// As less leaves such a terminal: the last page stays, and the prompt comes on the last row,
+// cleared in the terminal's own colours.
+TEST(FrameOutput, WithoutAnAlternateScreenTheEndLeavesThePageAndClearsTheLastRow) {
   VtReplay vt;
   const Written w = FirstFrameAndRestore(LinuxConsole(), vt);
   EXPECT_EQ((w.first + w.restore).find("1049"), std::string::npos);
   EXPECT_EQ((w.first + w.restore).find("1007"), std::string::npos);
-  EXPECT_EQ(w.restore, "\x1b[m\x1b[r\x1b[2J\x1b[?25h");
+  EXPECT_EQ(w.restore, "\x1b[m\x1b[r\x1b[999;1H\x1b[K\x1b[?25h");
   EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) ASSERT_EQ(vt.At(column, row), VtCell{}) << column << "," << row;
-  }
-  EXPECT_EQ(vt.cursorRow(), 1);
+  for (int row = 1; row <= 24; ++row) EXPECT_NE(vt.At(1, row), VtCell{}) << "row " << row;
+  for (int column = 1; column <= 80; ++column) ASSERT_EQ(vt.At(column, 25), VtCell{}) << column;
+  EXPECT_EQ(vt.cursorRow(), 25);
   EXPECT_EQ(vt.cursorColumn(), 1);
   EXPECT_TRUE(vt.cursorVisible());
 }

@@ -500,8 +500,10 @@ TEST(StandardInput, NoTerminalToReadKeysFrom) {
 const std::string kToPrinter = "PP\rN";
 std::string ToFile(const std::string& name) { return "PF" + Repeat("\x7f", 7) + name + "\ry"; }
 
-// A terminal as the file or the printer, the program's own or another: refused with the
-// dialog's message, so that no byte of the document reaches a screen as its codes.
+// A terminal as the file, the program's own or another, or as the printer, the program's own:
+// refused with the dialog's message, so that no byte of the document reaches a screen as its
+// codes. (Another pseudo-terminal stays a printer device: a stopped one is the tests' device
+// that takes no bytes.)
 TEST(TerminalAsOutput, IsRefusedWithTheDialogsMessage) {
   int otherMaster = -1, otherSlave = -1;
   ASSERT_EQ(openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
@@ -512,7 +514,7 @@ TEST(TerminalAsOutput, IsRefusedWithTheDialogsMessage) {
     std::string printer;  // TEXTSHOW_PRINTER
   };
   const Case cases[] = {{"/dev/tty", ""},       {"/dev/stdout", ""}, {"/proc/self/fd/1", ""},
-                        {other, ""},            {"", "/dev/tty"},    {"", other}};
+                        {other, ""},            {"", "/dev/tty"},    {"", "/dev/stdout"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + c.printer);
     TempDir dir;

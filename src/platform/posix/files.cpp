@@ -391,16 +391,33 @@ bool OutputFile::Close(bool complete) {
   return ok;
 }
 
-bool IsTerminal(int fd) {
+namespace {
+
+// The terminal device `fd` is open on, or nothing.
+bool TerminalDevice(int fd, dev_t& device) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) return false;
+  device = st.st_rdev;
+  return true;
+}
+
+}  // namespace
+
+bool IsOwnTerminal(int fd) {
+  dev_t device;
+  if (!TerminalDevice(fd, device)) return false;
   for (int own = STDIN_FILENO; own <= STDERR_FILENO; ++own) {
     struct stat mine;
-    if (fstat(own, &mine) == 0 && S_ISCHR(mine.st_mode) && mine.st_rdev == st.st_rdev) return true;
+    if (fstat(own, &mine) == 0 && S_ISCHR(mine.st_mode) && mine.st_rdev == device) return true;
   }
-  // Pseudo-terminals (136-143), /dev/tty and /dev/console (5), the virtual consoles (4, below 64).
-  const unsigned kind = major(st.st_rdev);
-  return (kind >= 136 && kind <= 143) || kind == 5 || (kind == 4 && minor(st.st_rdev) < 64);
+  // /dev/tty and /dev/console (5), the virtual consoles (4, below 64).
+  return major(device) == 5 || (major(device) == 4 && minor(device) < 64);
+}
+
+bool IsTerminal(int fd) {
+  dev_t device;
+  if (!TerminalDevice(fd, device)) return false;
+  return IsOwnTerminal(fd) || (major(device) >= 136 && major(device) <= 143);  // pseudo-terminals
 }
 
 bool FileExists(std::string_view path) {

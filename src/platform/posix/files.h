@@ -62,8 +62,10 @@ struct OutputOptions {
 };
 
 // A terminal is never an output: the document's bytes would reach a screen as its codes, under
-// the program's own frames. The program's own terminal, whatever its kind, and every
-// pseudo-terminal and console; a serial line, where a printer may hang, is not one.
+// the program's own frames. IsOwnTerminal: the program's own terminal, whatever its kind,
+// /dev/tty, the console and the virtual consoles. IsTerminal: those and every pseudo-terminal.
+// A serial line, where a printer may hang, is neither.
+bool IsOwnTerminal(int fd);
 bool IsTerminal(int fd);
 
 // Why the last Open or Close of an OutputFile failed.

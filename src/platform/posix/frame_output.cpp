@@ -157,9 +157,12 @@ size_t FrameOutput::RestoreString(char* out) const {
   };
   if (!shown_) return 0;
   add("\x1b[m\x1b[r");
-  // Without an alternate screen the frames' cells stay: cleared in the terminal's own colours,
-  // the cursor at the top-left, where resetting the margins put it.
-  if (!caps_.alternateScreen) add("\x1b[2J");
+  // As less leaves: the cursor on the terminal's last row, cleared in its own colours, so that
+  // on a terminal without an alternate screen (or one that ignores it, as GNU screen does by
+  // default) the shell's prompt comes below the last page. Resetting the margins put the
+  // cursor at the top-left, over the page. The alternate screen, where there is one, then
+  // gives back the main screen and its cursor.
+  add("\x1b[999;1H\x1b[K");
   if (writer_.ShapeSent()) add("\x1b[0 q");
   add("\x1b[?25h");
   add(caps_.keypadOff.view());

@@ -60,7 +60,7 @@ bool PrinterDevice::Open() {
   const int fd = OpenForWriting(setting_, O_APPEND);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || IsTerminal(fd)) {
+  if (fstat(fd, &st) != 0 || IsOwnTerminal(fd)) {
     close(fd);
     return false;
   }
