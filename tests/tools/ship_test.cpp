@@ -117,6 +117,22 @@ TEST(Ship, ArchivesHoldThePublishersSetAndNoTestHelper) {
   }
 }
 
+// A publisher learns of every program the tool can copy from --help, the manual page and the README.
+TEST(Ship, EveryProgramIsNamedWhereThePublisherLooks) {
+  const std::string help = RunPack({"--help"}).out;
+  const std::string page = ReadFile(SourceDir() + "/docs/textshow-pack.1");
+  const std::string readme = ReadFile(SourceDir() + "/README.md");
+  for (const Shipped& p : kShipped) {
+    // The manual page may write a "-" as "\-".
+    std::string escaped = p.name;
+    for (size_t at = 0; (at = escaped.find('-', at)) != std::string::npos; at += 2) escaped.insert(at, "\\");
+    EXPECT_NE(help.find(p.name), std::string::npos) << p.name << " in --help";
+    EXPECT_TRUE(page.find(p.name) != std::string::npos || page.find(escaped) != std::string::npos)
+        << p.name << " in textshow-pack(1)";
+    EXPECT_NE(readme.find(p.name), std::string::npos) << p.name << " in the README";
+  }
+}
+
 size_t SizeOf(const std::string& path) { return fs::exists(path) ? fs::file_size(path) : 0; }
 
 // Every size the README gives is the size of what this build makes.
@@ -124,13 +140,14 @@ TEST(Ship, TheReadmeGivesTheSizesTheBuildMakes) {
   if (Sanitized()) GTEST_SKIP() << "a sanitizer build links its programs otherwise";
   const std::string readme = ReadFile(SourceDir() + "/README.md");
   size_t checked = 0;
-  // "`textshow.exe` is 352 KB", "`textshow-10k.exe` 342 KB": KB of 1024 bytes, rounded.
+  // "`textshow.exe` is 354 KB", "`textshow-10k.exe` 344 KB": KB of 1024 bytes, to within 1 %, so
+  // that a change of a few bytes does not turn the figure.
   const std::regex kb("`([a-z0-9-]+\\.exe)`(?: is)? ([0-9]+) KB");
   for (std::sregex_iterator m(readme.begin(), readme.end(), kb), end; m != end; ++m) {
     const size_t size = SizeOf(BuildDir() + "/windows/" + (*m)[1].str());
     if (size == 0) continue;
-    EXPECT_EQ(std::stoul((*m)[2].str()), static_cast<unsigned long>(std::lround(size / 1024.0)))
-        << (*m)[1] << " is " << size << " bytes";
+    EXPECT_NEAR(std::stod((*m)[2].str()), size / 1024.0, size / 1024.0 / 100)
+        << (*m)[1] << " is " << size << " bytes, " << std::lround(size / 1024.0) << " KB";
     ++checked;
   }
   // The DOS table: "| TEXTSHOW.EXE | 48764 bytes |".

@@ -56,8 +56,8 @@ constexpr EncodingName kEncodingNames[] = {
 constexpr Option kOptions[] = {
     {"-p, --program", "PROGRAM",
      "the program to copy: textshow (20000 bytes of text, the default), textshow-10k (10000 bytes), the Windows "
-     "programs textshow.exe and textshow-10k.exe, the DOS programs TEXTSHOW.EXE and TSHOW10K.EXE, the web page textshow.html (where the "
-     "build makes it), or any program made by textshow-pack, whose document is replaced. A name that is not found from the current folder is "
+     "programs textshow.exe and textshow-10k.exe, the DOS programs TEXTSHOW.EXE and TSHOW10K.EXE, the web pages textshow.html and "
+     "textshow-10k.html (where the build makes them), or any program made by textshow-pack, whose document is replaced. A name that is not found from the current folder is "
      "looked for beside textshow-pack, in its folders dos, windows and web, and in ../share/textshow; on Windows give "
      "dos\\TEXTSHOW.EXE, as textshow.exe stands beside the tool. It must be a regular file.",
      [](Settings& s, const std::string& v) { return s.programName = v, std::string(); }},
