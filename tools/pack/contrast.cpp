@@ -89,7 +89,7 @@ void CheckMonochrome(const ColourSet& colours, int line, Diagnostics& out) {
   if (!same.empty())
     out.Add({line, 0, Severity::Warning,
              "on a monochrome adapter (MDA, Hercules) the colours are not told apart: " + same +
-                 "; light grey on blue (17), yellow on blue (1E) and black on light grey (70) show as normal, "
+                 "; cyan on blue (13), yellow on blue (1E) and black on light grey (70) show as normal, "
                  "bright and reverse"});
 }
 
