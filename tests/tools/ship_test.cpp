@@ -2,7 +2,6 @@
 // archives, without the test helpers; and the README's figures, which are the build's.
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,10 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string CacheValue(const std::string& name) {
-  const std::string cache = ReadFile(Built("CMakeCache.txt"));
-  const std::regex line("\n" + name + ":[A-Z]+=([^\n]*)");
-  std::smatch m;
-  return std::regex_search(cache, m, line) ? m[1].str() : std::string();
+  const std::string cache = "\n" + ReadFile(Built("CMakeCache.txt"));
+  const size_t at = cache.find("\n" + name + ":");
+  if (at == std::string::npos) return {};
+  const size_t value = cache.find('=', at) + 1;
+  return cache.substr(value, cache.find('\n', value) - value);
 }
 
 // Runs a command line through the shell; its output and exit code.
@@ -142,31 +142,40 @@ TEST(Ship, TheReadmeGivesTheSizesTheBuildMakes) {
   size_t checked = 0;
   // "`textshow.exe` is 354 KB", "`textshow-10k.exe` 344 KB": KB of 1024 bytes, to within 1 %, so
   // that a change of a few bytes does not turn the figure.
-  const std::regex kb("`([a-z0-9-]+\\.exe)`(?: is)? ([0-9]+) KB");
-  for (std::sregex_iterator m(readme.begin(), readme.end(), kb), end; m != end; ++m) {
-    const size_t size = SizeOf(BuildDir() + "/windows/" + (*m)[1].str());
+  for (size_t end = readme.find(".exe`"); end != std::string::npos; end = readme.find(".exe`", end + 1)) {
+    const size_t start = readme.rfind('`', end) + 1;
+    std::istringstream after(readme.substr(end + 5, 20));
+    std::string word, unit;
+    double kb = 0;
+    after >> word;
+    if (word != "is") after.seekg(0);
+    if (!(after >> kb >> unit) || unit.rfind("KB", 0) != 0) continue;
+    const std::string name = readme.substr(start, end + 4 - start);
+    const size_t size = SizeOf(BuildDir() + "/windows/" + name);
     if (size == 0) continue;
-    EXPECT_NEAR(std::stod((*m)[2].str()), size / 1024.0, size / 1024.0 / 100)
-        << (*m)[1] << " is " << size << " bytes, " << std::lround(size / 1024.0) << " KB";
+    EXPECT_NEAR(kb, size / 1024.0, size / 1024.0 / 100)
+        << name << " is " << size << " bytes, " << std::lround(size / 1024.0) << " KB";
     ++checked;
   }
   // The DOS table: "| TEXTSHOW.EXE | 48764 bytes |".
-  const std::regex dos("\\| ([A-Z0-9]+\\.EXE) \\| ([0-9]+) bytes \\|");
-  for (std::sregex_iterator m(readme.begin(), readme.end(), dos), end; m != end; ++m) {
-    const size_t size = SizeOf(BuildDir() + "/dos/" + (*m)[1].str());
+  std::istringstream lines(readme);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t exe = line.find(".EXE | ");
+    if (line.rfind("| ", 0) != 0 || exe == std::string::npos) continue;
+    const std::string name = line.substr(2, exe + 4 - 2);
+    const size_t size = SizeOf(BuildDir() + "/dos/" + name);
     if (size == 0) continue;
-    EXPECT_EQ(std::stoul((*m)[2].str()), size) << (*m)[1];
+    EXPECT_EQ(std::stoul(line.substr(exe + 7)), size) << name;
     ++checked;
   }
   // "A document program is 0.99 MB": of a million bytes.
-  const std::regex mb("A document program is ([0-9.]+) MB");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(readme, m, mb));
-  EXPECT_EQ(m[1].str(), [] {
-    char shown[16];
-    std::snprintf(shown, sizeof shown, "%.2f", SizeOf(test::Built("textshow")) / 1e6);
-    return std::string(shown);
-  }()) << "textshow is " << SizeOf(test::Built("textshow")) << " bytes";
+  const std::string said = "A document program is ";
+  const size_t at = readme.find(said);
+  ASSERT_NE(at, std::string::npos);
+  const std::string figure = readme.substr(at + said.size(), readme.find(" MB", at) - at - said.size());
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%.2f", SizeOf(test::Built("textshow")) / 1e6);
+  EXPECT_EQ(figure, shown) << "textshow is " << SizeOf(test::Built("textshow")) << " bytes";
   EXPECT_GE(checked, fs::exists(test::Built("windows")) ? 3u : 0u);
 }
 
