@@ -90,7 +90,16 @@ int RunProgram(const std::string& bytes, std::string& error) {
   }
   int status = 0;
   const int saved = errno;
-  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // The viewer stops itself for Ctrl+Z; the shell sees the job stop only when the tool stops
+  // too, and its fg continues the whole process group.
+  while (pid > 0) {
+    if (waitpid(pid, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (!WIFSTOPPED(status)) break;
+    raise(SIGTSTP);
+    kill(pid, SIGCONT);
   }
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
