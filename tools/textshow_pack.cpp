@@ -149,7 +149,7 @@ int Usage(const std::string& why) {
 }
 
 int Fail(const std::string& what, const std::string& why) {
-  Say("textshow-pack: " + Visible(what) + ": " + why + "\n");
+  Say("textshow-pack: " + Visible(what) + ": " + Visible(why) + "\n");
   return 1;
 }
 
@@ -171,7 +171,8 @@ void Tell(const std::string& document, const Diagnostics& diagnostics) {
     std::string place = name + ":" + (d.line > 0 ? std::to_string(d.line) + ":" : d.column > 0 ? " --title:" : "");
     if (d.column > 0) place += std::to_string(d.column) + ":";
     const char* severity = d.severity == Severity::Warning ? "warning: " : d.severity == Severity::Note ? "note: " : "";
-    text += place + " " + severity + d.message + "\n";
+    // A message may quote the document, whose characters could be a terminal's controls.
+    text += place + " " + severity + Visible(d.message) + "\n";
   }
   if (diagnostics.Count() > shown.size())
     text += name + ": too many " + (diagnostics.HasErrors() ? "errors" : "warnings") + "; " +

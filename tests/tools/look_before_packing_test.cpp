@@ -224,6 +224,13 @@ TEST_F(ToolTest, NamesInMessagesSendNoControlSequence) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("a\\x1B]0;title\\x07\\x9Bb\\xC2\\x9B.txt: no document block in it"), std::string::npos) << r.err;
   for (char c : r.err) EXPECT_FALSE(c == '\x1B' || c == '\x07' || c == '\x9B') << r.err;
+
+  // Nor do the document's characters that a message quotes.
+  const RunResult quoted = Pack("doc.tsrc", "{\x1B]0;x\x07} \xC2\x9B\n");
+  EXPECT_EQ(quoted.status, 1);
+  EXPECT_NE(quoted.err.find("unknown markup {\\x1B]0;x\\x07}"), std::string::npos) << quoted.err;
+  EXPECT_NE(quoted.err.find("U+009B \"\\xC2\\x9B\""), std::string::npos) << quoted.err;
+  for (char c : quoted.err) EXPECT_FALSE(c == '\x1B' || c == '\x07' || c == '\x9B') << quoted.err;
 }
 
 // Runs the tool with its standard input and output a terminal of 80 x 25; keys are typed once
