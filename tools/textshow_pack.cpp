@@ -320,7 +320,7 @@ int Pack(const Settings& options) {
   const Mode mode = options.mode;
   std::string outputName;
   if (mode == Mode::Pack) {
-    if (operands.size() == 1) outputName = DefaultOutput(operands[0]);
+    if (operands.size() == 1 && operands[0] != "-") outputName = DefaultOutput(operands[0]);
     else if (operands.size() == 2) outputName = operands[1];
     if (outputName.empty()) return Usage("give DOCUMENT and OUTPUT");
   } else if (mode == Mode::Check && operands.size() == 2) {
