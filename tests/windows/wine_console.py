@@ -662,6 +662,19 @@ def case_tool_dropped(work):
     got = os.path.join(work, "prices.exe")
     if not os.path.exists(got) or open(got, "rb").read() != open(os.path.join(work, "want.exe"), "rb").read():
         raise Failure("prices.exe is not the program the Linux tool writes; the folder holds %s" % os.listdir(work))
+    # Started with nothing (a double-click on the tool): the usage stays until a key.
+    os.remove(session.code_file)
+    session = Session(work, tool, line=shlex.quote(tool))
+    try:
+        wait_text(session, "Press a key to close this window.", timeout=20)
+        if "Usage: textshow-pack" not in session.text():
+            raise Failure("no usage shown; the screen:\n" + session.text())
+        session.send("Space")
+        code = session.exit_code()
+    finally:
+        session.close()
+    if code != 2:
+        raise Failure("a double-click on the tool: exit code %d, not 2" % code)
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
