@@ -849,6 +849,51 @@ def case_tool(work):
             raise Failure("%s differs between the tools" % " ".join(args))
 
 
+def case_tool_dropped(work):
+    """A document dropped on textshow-pack.exe (its one argument, a full Windows path): the
+    program beside the document under its name with .exe, from the textshow.exe beside the tool;
+    the messages in the console as Unicode (a warning that quotes an em dash), and the window
+    held until a key is pressed."""
+    with open(os.path.join(work, "prices.txt"), "wb") as f:
+        f.write("fPrices \u2014 spring\nTea\t3.20\n".encode())
+    dropped = subprocess.run(["winepath", "-w", os.path.join(work, "prices.txt")], env=wine_env(),
+                             capture_output=True, text=True, check=True).stdout.strip()
+    tool = os.path.join(WINDOWS, "textshow-pack.exe")
+    session = Session(work, tool, line="%s %s" % (shlex.quote(tool), shlex.quote(dropped)), columns=200)
+    try:
+        wait_text(session, "Press a key to close this window.", timeout=20)
+        shown = session.text()
+        if 'U+2014 "\u2014"' not in shown:
+            raise Failure("the warning does not show the em dash; the screen:\n" + shown)
+        time.sleep(0.5)
+        if os.path.exists(session.code_file):
+            raise Failure("the tool ended without waiting for a key")
+        session.send("Space")
+        code = session.exit_code()
+    finally:
+        session.close()
+    if code != 0:
+        raise Failure("exit code %d; the screen:\n%s" % (code, shown))
+    subprocess.run([PACK, "-p", os.path.join(WINDOWS, "textshow.exe"), "prices.txt", "want.exe"], cwd=work,
+                   check=True, capture_output=True)
+    got = os.path.join(work, "prices.exe")
+    if not os.path.exists(got) or open(got, "rb").read() != open(os.path.join(work, "want.exe"), "rb").read():
+        raise Failure("prices.exe is not the program the Linux tool writes; the folder holds %s" % os.listdir(work))
+    # Started with nothing (a double-click on the tool): the usage stays until a key.
+    os.remove(session.code_file)
+    session = Session(work, tool, line=shlex.quote(tool))
+    try:
+        wait_text(session, "Press a key to close this window.", timeout=20)
+        if "Usage: textshow-pack" not in session.text():
+            raise Failure("no usage shown; the screen:\n" + session.text())
+        session.send("Space")
+        code = session.exit_code()
+    finally:
+        session.close()
+    if code != 2:
+        raise Failure("a double-click on the tool: exit code %d, not 2" % code)
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
 
