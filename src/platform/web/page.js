@@ -135,12 +135,18 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  // The printer's stream as pages of text: bold, underline and italic as its codes say, a new
-  // page at each form feed.
+  // The printer's stream as pages of text: the glyphs in UTF-8, the document's codes as bold,
+  // underline and italic, a new page at each form feed; the page-length command is the page's.
+  const STYLE = { 3: ["u", true], 4: ["u", false], 6: ["b", true], 5: ["b", false], 16: ["i", true], 17: ["i", false] };
+  const utf8 = new TextDecoder();
   function printStream(bytes) {
     const pages = $("print");
     pages.replaceChildren();
-    let page = null, span = null, style = { b: false, u: false, i: false };
+    let page = null, span = null, run = 0;
+    const style = { b: false, u: false, i: false };
+    const flush = (end) => {
+      if (end > run) span.textContent += utf8.decode(bytes.subarray(run, end));
+    };
     const open = () => {
       span = document.createElement("span");
       span.className = (style.b ? "pb " : "") + (style.u ? "pu " : "") + (style.i ? "pi" : "");
@@ -154,27 +160,19 @@
     newPage();
     for (let i = 0; i < bytes.length; ++i) {
       const b = bytes[i];
-      if (b === 27 && i + 1 < bytes.length) {
-        const command = String.fromCharCode(bytes[++i]);
-        if (command === "C" || command === "-") {
-          if (command === "-" && i + 1 < bytes.length) style.u = (bytes[i + 1] & 1) === 1;
-          ++i;
-        } else if ("EF".includes(command)) {
-          style.b = command === "E";
-        } else if ("45".includes(command)) {
-          style.i = command === "4";
-        }
-        open();
+      if (b >= 32 || b === 9 || b === 10) continue;
+      flush(i);
+      if (b === 27) {
+        i += 2;  // ESC "C" n
       } else if (b === 12) {
         newPage();
-      } else if (b === 13) {
-        // the line feed that follows ends the line
-      } else if (b === 10) {
-        span.textContent += "\n";
-      } else {
-        span.textContent += b === 9 ? "\t" : glyphs[b];
+      } else if (b in STYLE) {
+        style[STYLE[b][0]] = STYLE[b][1];
+        open();
       }
+      run = i + 1;
     }
+    flush(bytes.length);
     pages.printed = bytes;  // the job as a printer would have had it
     window.print();
   }
