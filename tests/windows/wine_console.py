@@ -407,6 +407,20 @@ def case_drawn_page(work):
         raise Failure("the drawn pages:\n%s\nexpected:\n%s" % ("\n".join(drawn), "\n".join(want)))
 
 
+def case_printer_command_fails(work):
+    """A printer command that fails is told with its exit status."""
+    program = packed(work, numbered(b"pPrinting\r\n", 3))
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": "|cmd /c exit 3"})
+    try:
+        wait_text(session, "Esc to exit")
+        time.sleep(0.3)
+        for t in tokens("P", "Enter", "n"):
+            session.send(t)
+        wait_text(session, "Printer command failed, status 3")
+    finally:
+        session.close()
+
+
 def case_printer_command_keeps_off_the_keys(work):
     """A printer command that reads the console reads none of the reader's keys: Esc, given
     while it waits, ends the job."""
