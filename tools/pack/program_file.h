@@ -38,7 +38,7 @@ ProgramKind KindOfProgram(std::string_view file);
 // "a DOS program", for messages.
 const char* ProgramKindName(ProgramKind kind);
 
-// Counts the occurrences of the block marker in bytes.
+// Counts the occurrences of the block marker in a program file (a web page: in its module).
 size_t CountMarkers(std::string_view bytes);
 
 }  // namespace textshow::pack
