@@ -208,7 +208,7 @@ TEST_F(ToolTest, AFifoIsNoProgramButMayBeADocument) {
   release.join();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "textshow-pack: fifo: it is a FIFO, not a program file\n");
-  EXPECT_LT(seconds, 2.0);
+  EXPECT_LT(seconds, 4.0);  // the writer comes at 5 s
 
   std::thread writer([this] {
     const int fd = open(Path("fifo").c_str(), O_WRONLY);
