@@ -304,6 +304,13 @@ const CASES = {
     await expectExit(page, 0);
     const notice = await page.evaluate(() => document.getElementById("notice").textContent);
     if (!notice.includes("Valid colours 0..18")) throw new Failure("the notice: " + JSON.stringify(notice));
+    // --help: the usage as lines of text.
+    const help = await open(doc, { hash: "#--help" });
+    await expectExit(help, 0);
+    const usage = await help.evaluate(() => document.getElementById("notice").textContent);
+    if (!usage.startsWith("Usage: textshow") || !usage.includes("\nShows the document")) {
+      throw new Failure("the usage: " + JSON.stringify(usage.slice(0, 120)));
+    }
   },
 
   async light_backgrounds() {

@@ -222,7 +222,8 @@
         document.body.dataset.frames = (Number(document.body.dataset.frames) || 0) + 1;
       },
       echo(pointer, length) {
-        notice.textContent += text(pointer, length).replace(/\r/g, "");
+        // Lines of text as the entry writes them (the usage, "Valid colours"), not screen cells.
+        notice.textContent += utf8.decode(memory().slice(pointer, pointer + length)).replace(/\r/g, "");
         notice.hidden = false;
       },
       wait_key: suspending(() => sleep(true)),
