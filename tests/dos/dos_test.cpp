@@ -57,10 +57,11 @@ DosResult Compare(const DosCase& c) {
   EXPECT_EQ(ends.size(), 1u);
   if (!ends.empty()) {
     VideoFrame expected = scripted.run.screen;
+    // Every way out leaves blinking as the program found it.
+    expected.blinkEnabled = dos.before.frame.blinkEnabled;
     if (scripted.run.afterBreak) {
       // After a break the PC's console is given back, the screen as it stands: the cursor in
-      // its shape from the start, bit 7 blinking again.
-      expected.blinkEnabled = true;
+      // its shape from the start.
       expected.cursorStartLine = ends[0].cursorStartLine;
       expected.cursorEndLine = ends[0].cursorEndLine;
       EXPECT_TRUE(ends[0].CursorVisible());
@@ -165,6 +166,24 @@ TEST(Files, SavingWritesTheFileJobsBytes) {
   const std::string scripted = ReadFile(fs::path(TEXTSHOW_DOS_RUNS) / "save-scripted" / "OUTFILE");
   ASSERT_FALSE(scripted.empty());
   EXPECT_EQ(ReadFile(dos.folder / "OUTFILE"), scripted);
+}
+
+// The PC keeps its bytes (code page 437, the codes as they are, CR LF) and its 28-character
+// field: of ".\" 13 times and "ABCDEF.TXT" the field keeps ".\...\AB".
+TEST(Files, ThePcsBytesUnderANameCutAt28) {
+  DosCase c;
+  c.name = "pcbytes";
+  c.text = "fSaving\r" "Cr\x8Ame fra\x8C" "che\tand \x06" "bold\x05, \x03under\x04, \x10italic\x11\r"
+           "\x0f" "3Menu entry \x0f" "1\x06x\x05\r\xDA\xC4\xBF \x9C" "5 \xE1\r";
+  std::string name;
+  for (int i = 0; i < 13; ++i) name += ".\\";
+  name += "ABCDEF.TXT";
+  c.keys = std::vector<DosKey>{Char('P'), Char('F')} + Typed(name) + std::vector<DosKey>{kEnter, kEsc};
+  const DosResult dos = Compare(c);
+  EXPECT_EQ(ReadFile(dos.folder / "AB"),
+            "Cr\x8Ame fra\x8C" "che        and \x06" "bold\x05, \x03under\x04, \x10italic\x11\r\n"
+            "Menu entry \x06x\x05\r\n\xDA\xC4\xBF \x9C" "5 \xE1\r\n");
+  EXPECT_FALSE(fs::exists(dos.folder / "ABCDEF.TXT"));
 }
 
 // An existing file: No keeps it, Yes replaces it whole, with nothing left beside it.
@@ -296,6 +315,77 @@ TEST(Endings, ARejectedColourPrintsTheValidOnesAndEndsWith0) {
   ASSERT_FALSE(dos.screens.empty());
   EXPECT_EQ(Trimmed(RowText(dos.screens.back().frame, 2)), "Valid colours 0..18");
 }
+
+// The program's own options: /?, -h and --help print the usage where the command was typed and
+// --version the version, with exit code 0 and every vector given back.
+TEST(Endings, TheUsageAndTheVersion) {
+  const struct {
+    const char* arguments;
+    const char* line;  // a whole row of the screen after the run
+  } cases[] = {{"/?", "Usage: DOC [SCHEME | --help | /? | --version]"},
+               {"--help", "Usage: DOC [SCHEME | --help | /? | --version]"},
+               {"--version", "textshow 1.0.0"}};
+  for (const auto& c : cases) {
+    DosCase run;
+    run.name = "options";
+    run.text = Lines("fOptions\r", 5);
+    run.arguments = c.arguments;
+    const DosResult dos = RunInDosBox(run);
+    ASSERT_TRUE(dos.ran) << dos.failure;
+    EXPECT_EQ(dos.code, 0) << c.arguments;
+    EXPECT_EQ(dos.changedVectors, std::vector<int>{}) << c.arguments;
+    ASSERT_FALSE(dos.screens.empty()) << c.arguments;
+    const VideoFrame& end = dos.screens.back().frame;
+    bool found = false;
+    for (int row = 1; row <= kScreenRows; ++row) found = found || Trimmed(RowText(end, row)) == c.line;
+    EXPECT_TRUE(found) << c.arguments << ": no row reads \"" << c.line << "\"";
+  }
+}
+
+// Every way out leaves blinking as it was found: on with the adapters' BIOS defaults, off where
+// a program before switched it off (and where the PCjr starts). The program switches it off
+// for its light backgrounds meanwhile.
+class Blinking : public testing::TestWithParam<const char*> {};
+
+TEST_P(Blinking, EveryWayOutLeavesItAsItWasFound) {
+  const std::string adapter = GetParam();
+  struct Ending {
+    const char* name;
+    const char* arguments;
+    std::vector<DosKey> keys;
+    int code;
+  };
+  const Ending endings[] = {
+      {"esc", "", {kEsc}, 0},
+      {"break", "", {kBreakKey}, 255},
+      {"rejected", "19", {}, 0},
+      {"rejected-long", "", {}, 0},
+  };
+  {
+    for (const bool startOff : {false, true}) {
+      for (const Ending& e : endings) {
+        SCOPED_TRACE(std::string(startOff ? "started off, " : "") + e.name);
+        DosCase c;
+        c.name = "blink-" + adapter + (startOff ? "-off-" : "-") + e.name;
+        c.adapter = adapter;
+        c.text = Lines("fBlink\r", 5);
+        c.arguments = std::string(e.name) == "rejected-long" ? std::string(120, 'x') : e.arguments;
+        c.keys = e.keys;
+        c.blinkOff = startOff;
+        const DosResult dos = RunInDosBox(c);
+        ASSERT_TRUE(dos.ran) << dos.failure;
+        EXPECT_EQ(dos.code, e.code);
+        const std::vector<VideoFrame> ends = dos.Of(3);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(dos.before.mode, 3) << "no screen recorded before the program";
+        EXPECT_EQ(dos.before.frame.blinkEnabled, !startOff && adapter != "pcjr");  // the PCjr starts with it off
+        EXPECT_EQ(ends[0].blinkEnabled, dos.before.frame.blinkEnabled);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, Blinking, testing::Values("vgaonly", "cga", "tandy", "pcjr"));
 
 TEST(Endings, TheTenThousandProgramAndAScheme) {
   DosCase c;

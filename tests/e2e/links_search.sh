@@ -87,9 +87,5 @@ done
 
 # Esc ends the program.
 keys Escape
-for _ in $(seq 1 100); do
-  tm has-session -t main 2>/dev/null || break
-  sleep 0.05
-done
-! tm has-session -t main 2>/dev/null || fail "the program did not end after Esc"
+within_deadline '! tm has-session -t main 2>/dev/null' || fail "the program did not end after Esc"
 echo "PASS (first page row 2 was '$first_row2')"

@@ -23,7 +23,7 @@ keys Enter
 on_row25 "Pause after each page" "the pause question"
 keys N
 on_row25 "PRINTING (press Esc to cancel)" "the printing banner"
-for _ in $(seq 100); do [[ -s $work/pid ]] && break; sleep 0.05; done
+within_deadline '[[ -s $work/pid ]]' || fail "the printer command did not start"
 pid=$(cat "$work/pid")
 sleep 0.3
 capture

@@ -13,8 +13,7 @@ keys "ulimit -c 0; cd $work" Enter
 wait_text '$'
 
 run() {  # the command line typed into the shell
-  keys "clear" Enter
-  sleep 0.1
+  clear_shell
   keys "$1" Enter
 }
 cooked() {  # the shell has cooked mode back

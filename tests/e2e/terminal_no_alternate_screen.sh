@@ -16,8 +16,7 @@ start_session "env -i PATH=$PATH HOME=$work TERM=tmux-256color LANG=C.UTF-8 SCRE
 wait_text '$' "the shell in GNU screen"
 
 for ending in Escape C-c TERM; do
-  keys "clear" Enter
-  sleep 0.2
+  clear_shell
   keys "sh -c 'echo \$\$ >$work/pid; exec $program'; echo rc=\$?" Enter
   wait_text "Esc to exit" "the first page ($ending)"
   keys End

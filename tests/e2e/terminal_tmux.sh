@@ -24,8 +24,7 @@ tm resize-window -t main -x 80 -y 25 2>/dev/null || true
 
 child() { pgrep -P "$(tm display -p -t main '#{pane_pid}')" | head -1; }
 run() {  # the command line typed into the shell
-  keys "clear" Enter
-  sleep 0.1
+  clear_shell
   keys "$1" Enter
 }
 
@@ -105,7 +104,10 @@ wait_state "1 0"
 # A SIGTERM while stopped (the shell's kill sends a SIGCONT behind it) ends the program.
 keys C-z
 wait_state "0 1"
-keys "kill %1; sleep 0.3; jobs" Enter
+stopped=$(child)
+keys "kill %1" Enter
+within_deadline '[[ ! -e /proc/$stopped ]]' || fail "a SIGTERM while stopped did not end the program"
+keys "jobs" Enter
 wait_text "Terminated" "a SIGTERM while stopped to end the program"
 run "$program"
 wait_text "↑/↓"

@@ -12,6 +12,20 @@ socket=textshow-e2e-$name-$$-$RANDOM
 
 tm() { tmux -L "$socket" "$@"; }
 
+# How long a loaded machine may take to show what a script waits for, in seconds. A wait ends
+# as soon as what it waits for holds, so only a wait that fails takes this long.
+deadline=30
+
+# Runs the shell test until it holds (status 0) or the deadline has passed (status 1). The test
+# is evaluated here, so it names the caller's variables, not its arguments.
+within_deadline() {  # test
+  local end=$((SECONDS + deadline))
+  until eval "$1"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.05
+  done
+}
+
 cleanup() {
   tm kill-server 2>/dev/null || true
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # the server leaves its socket behind
@@ -54,10 +68,7 @@ recording_exit() { echo "$1; echo \$? >'$work/code'; echo ENDED; sleep 30"; }
 # one rather than a server on its way out.
 stop_server() {
   tm kill-server 2>/dev/null || true
-  for _ in $(seq 100); do
-    tm has-session 2>/dev/null || break
-    sleep 0.02
-  done
+  within_deadline '! tm has-session 2>/dev/null' || true
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
 }
 
@@ -68,19 +79,22 @@ capture() { tm capture-pane -p -t main >"$work/screen"; }
 row() { sed -n "${1}{s/ *\$//;p}" "$work/screen"; }
 screen_has() { grep -qF -- "$1" "$work/screen"; }
 
-# Waits up to about ten seconds for the shell test to hold on a fresh capture.
+# Waits for the shell test to hold on a fresh capture.
 wait_for() {  # what test
   local what=$1 test=$2
-  for _ in $(seq 200); do
-    capture || fail "the session ended while waiting for $what"
-    eval "$test" && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
+  within_deadline 'capture || fail "the session ended while waiting for $what"; eval "$test"' ||
+    fail "timed out waiting for $what"
 }
 wait_text() {  # text [what]
   local wanted=$1
   wait_for "${2:-the screen to show: $1}" 'screen_has "$wanted"'
+}
+
+# Clears the screen of a shell whose prompt is "$ ", and waits until only the prompt stands, so
+# that nothing from before is read as what the next command shows.
+clear_shell() {
+  keys "clear" Enter
+  wait_for "the screen cleared" '[[ $(row 1) == "\$" && $(grep -c . "$work/screen") == 1 ]]'
 }
 
 # The screen with its colours, trailing blanks kept so that every column has its cell, and what
@@ -92,21 +106,12 @@ cells() { python3 "$e2e/screen.py" "$@" <"$work/colours"; }
 # the cursor shown.
 pane_state() { tm display -p -t main '#{alternate_on} #{cursor_flag}'; }
 wait_state() {  # expected
-  local state
-  for _ in $(seq 200); do
-    state=$(pane_state)
-    [[ $state == "$1" ]] && return 0
-    sleep 0.05
-  done
-  fail "pane state $state, expected $1"
+  local state wanted=$1
+  within_deadline 'state=$(pane_state); [[ $state == "$wanted" ]]' || fail "pane state $state, expected $1"
 }
 
 # Waits for the exit code a recording_exit command line keeps and fails unless it is expected.
 expect_exit() {  # code what
-  for _ in $(seq 200); do
-    [[ -s $work/code ]] && break
-    sleep 0.05
-  done
-  [[ -s $work/code ]] || fail "$2: the program did not end"
+  within_deadline '[[ -s $work/code ]]' || fail "$2: the program did not end"
   [[ $(<"$work/code") == "$1" ]] || fail "$2: exit code $(<"$work/code"), expected $1"
 }

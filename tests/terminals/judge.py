@@ -22,7 +22,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import traceback
 
 BUILD = os.environ.get("TEXTSHOW_BUILD_DIR", "build")
 PROGRAM = os.path.join(BUILD, "textshow")
@@ -52,12 +54,19 @@ KEYS = (
     # the print dialog: to a file, the name edited, then Esc
     + ["P", "F", "End", "BSpace", "BSpace", "z", "Esc", "Down", "Down", "PgUp", "End", "PgUp", "PgUp", "Home"]
 )
-SLOW = {"Enter"}  # may show a message for two seconds
+# How long a loaded machine may take to show what a key leads to, beyond the time the program
+# waits by itself (a message stands for two seconds). A step ends as soon as its screen shows, so
+# only a screen that never comes costs this time.
+DEADLINE = int(os.environ.get("JUDGE_DEADLINE", "30"))
 
 
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     sys.exit(1)
+
+
+class Failure(Exception):
+    """A terminal that did not come up."""
 
 
 def document():
@@ -120,9 +129,15 @@ class Session:
         self.mode = mode
 
     def expected(self, step, columns, rows):
+        """The screen at the key read after the step, and before it the screens of the waits
+        on the way, each with its time: ((grid, cursor), [(seconds, (grid, cursor)), ...])."""
+        screen = self.screens[step]
+        return (self.cells(screen, columns, rows),
+                [(wait["ms"] / 1000, self.cells(wait, columns, rows)) for wait in screen["waits"]])
+
+    def cells(self, screen, columns, rows):
         """The terminal's cells, (glyph, fg, bg, bold, underline, blink, reverse) with colours
         as terminal colour numbers or None for the default, and where the cursor shows."""
-        screen = self.screens[step]
         skip = 1 if rows < 25 else 0
         grid = []
         for row in range(1, rows + 1):
@@ -333,15 +348,47 @@ class Xterm:
     def __init__(self, work, program, mode):
         self.columns, self.rows = 80, 25
         self.mode = mode
+        self.xvfb = self.xterm = None
+        self.log = open(os.path.join(work, "x.log"), "w+")
+        # The window is watched for until a deadline. An xterm that cannot open its display ends
+        # before it starts the program (seen with several servers starting and ending at once),
+        # and is started again on a new server.
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            self.start(program, mode)
+            self.window = None
+            while self.window is None and self.xterm.poll() is None and time.monotonic() < deadline:
+                out = subprocess.run(["xdotool", "search", "--name", "judged"], env=self.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL).stdout.split()
+                if out:
+                    self.window = out[0].decode()
+                else:
+                    time.sleep(0.05)
+            if self.window is not None:
+                return
+            ended = self.xterm.poll()
+            self.close_processes()
+            if ended is None or time.monotonic() >= deadline:
+                self.log.seek(0)
+                told = self.log.read().strip()
+                self.log.close()
+                raise Failure("no xterm window came up in %d s (xterm %s): %s" % (
+                    DEADLINE, "running" if ended is None else "ended with %d" % ended, told))
+            print("xterm ended with %d before its window came up; started again on a new server" % ended)
+
+    def start(self, program, mode):
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "640x400x24", "-nolisten",
-                                      "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                      "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write)
         number = b""
         while not number.endswith(b"\n"):
             chunk = os.read(read, 16)
             if not chunk:
-                fail("Xvfb did not start")
+                os.close(read)
+                self.close_processes()
+                self.log.close()
+                raise Failure("Xvfb did not start")
             number += chunk
         os.close(read)
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
@@ -353,18 +400,7 @@ class Xterm:
             ["xterm", "-geometry", "80x25+0+0", "-bw", "0", "-b", "0", "+sb", "-u8", "-fn", FONT, "-fg",
              "#" + DEFAULT_FG, "-bg", "#" + DEFAULT_BG, "-tn", "xterm-256color", "-title", "judged"] + resources +
             ["-e", "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TEXTSHOW_COLORS=" + mode, program],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = None
-        for _ in range(400):
-            out = subprocess.run(["xdotool", "search", "--name", "judged"], env=self.env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL).stdout.split()
-            if out:
-                self.window = out[0].decode()
-                break
-            time.sleep(0.05)
-        if self.window is None:
-            self.close()
-            fail("no xterm window came up")
+            env=self.env, stdout=self.log, stderr=self.log)
 
     def send(self, key):
         if len(key) == 1:
@@ -379,14 +415,19 @@ class Xterm:
                                "rgb:-"], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
         return data, width
 
-    def close(self):
-        for p in (getattr(self, "xterm", None), self.xvfb):
-            if p is not None:
+    def close_processes(self):
+        for p in (self.xterm, self.xvfb):
+            if p is not None and p.poll() is None:
                 p.terminate()
                 try:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+                    p.wait()
+
+    def close(self):
+        self.close_processes()
+        self.log.close()
 
 
 def xterm_colour(colour, mode, default):
@@ -421,7 +462,13 @@ def xterm_differences(expected, shot, cursor, mode):
             stray = set(counts) - {want_bg, want_fg}
             if bold and mode == "mono":
                 stray = set()  # a bold font's colours are xterm's own choice
-            if (common != want_bg and not dense) or stray or (glyph == " " and len(counts) > 1 and not underline):
+            if bold and glyph != " " and not dense:
+                # xterm makes a bold glyph by striking it twice, a pixel apart: a capital may then
+                # cover more of its cell than the background does, which must show all the same.
+                wrong = common not in (want_bg, want_fg) or want_bg not in counts
+            else:
+                wrong = common != want_bg and not dense
+            if wrong or stray or (glyph == " " and len(counts) > 1 and not underline):
                 out.append("row %d column %d %r: expected background %s, pixels %s" % (r, c, glyph, want_bg,
                                                                                       sorted(counts.items())))
     return out
@@ -442,23 +489,34 @@ def glyph_byte(glyph):
 
 # --- the session ------------------------------------------------------------------------------
 
+def watch(compare, expected, seconds):
+    """Compares until the screen shows what is expected or the time is up; the differences
+    left, none when it showed."""
+    deadline = time.monotonic() + seconds
+    while True:
+        diff = compare(expected)
+        if not diff or time.monotonic() > deadline:
+            return diff
+        time.sleep(0.02)
+
+
 def judge(expected_at, compare, send, what):
-    failures = []
     for step in range(len(KEYS) + 1):
         if step > 0:
             send(KEYS[step - 1])
         key = "the first frame" if step == 0 else "key %d (%s)" % (step, KEYS[step - 1])
-        deadline = time.monotonic() + (6 if step == 0 else 3.5 if KEYS[step - 1] in SLOW else 2.5)
-        expected = expected_at(step)
-        while True:
-            diff = compare(expected)
-            if not diff:
-                break
-            if time.monotonic() > deadline:
-                failures.append("%s, after %s: %d cells differ\n  %s" % (what, key, len(diff), "\n  ".join(diff[:8])))
-                return failures
-            time.sleep(0.02)
-    return failures
+        expected, waits = expected_at(step)
+        # A message is watched for until it shows, as the screen after it may look like the one
+        # before the key: the next key would then come while it stands. One not seen (the
+        # machine too busy to look within its time) only lets the judge go on.
+        for _, message in waits:
+            diff = watch(compare, message, DEADLINE)
+            if diff:
+                print("%s, after %s: the message did not show: %d cells differ\n  %s" % (what, key, len(diff), "\n  ".join(diff[:8])))
+        diff = watch(compare, expected, DEADLINE + sum(seconds for seconds, _ in waits))
+        if diff:
+            return ["%s, after %s: %d cells differ\n  %s" % (what, key, len(diff), "\n  ".join(diff[:8]))]
+    return []
 
 
 def main():
@@ -473,27 +531,48 @@ def main():
         if shutil.which(tool) is None:
             fail("%s is not installed" % tool)
     work = tempfile.mkdtemp(prefix="judge-")
-    failures = []
+
+    def what(columns, rows):
+        return "%s%s, %s, %dx%d" % (terminal, " taken for an unknown terminal" if unknown else "", mode, columns, rows)
+
+    def judged(columns, rows, failures):
+        folder = os.path.join(work, "%dx%d" % (columns, rows))
+        os.mkdir(folder)
+        if terminal == "xterm":
+            t = Xterm(folder, session.program, mode)
+            compare = lambda e: xterm_differences(e[0], t.pixels(), e[1], mode)
+        else:
+            t = Tmux(folder, session.program, mode, columns, rows, screen=terminal == "screen", unknown=unknown)
+            compare = lambda e: differences(e[0], t.cells())
+        try:
+            failures += judge(lambda s: session.expected(s, columns, rows), compare, t.send, what(columns, rows))
+        finally:
+            t.close()
+
+    def judged_or_told(columns, rows, failures):
+        try:
+            judged(columns, rows, failures)
+        except Failure as e:
+            failures.append("%s: %s" % (what(columns, rows), e))
+        except Exception:  # a fault of the judge's own fails the test too
+            failures.append("%s: %s" % (what(columns, rows), traceback.format_exc()))
+
     try:
         session = Session(work, mode)
-        for columns, rows in sizes:
-            what = "%s%s, %s, %dx%d" % (terminal, " taken for an unknown terminal" if unknown else "", mode, columns, rows)
-            if terminal == "xterm":
-                t = Xterm(work, session.program, mode)
-                compare = lambda e, t=t: xterm_differences(e[0], t.pixels(), e[1], mode)
-            else:
-                t = Tmux(work, session.program, mode, columns, rows, screen=terminal == "screen", unknown=unknown)
-                compare = lambda e, t=t: differences(e[0], t.cells())
-            try:
-                failures += judge(lambda s, c=columns, r=rows: session.expected(s, c, r), compare, t.send, what)
-            finally:
-                t.close()
-            print("%s: %s" % (what, "differs" if failures else "every cell as the video memory after every key"))
+        # The sizes side by side: most of a session's time is its messages' two seconds.
+        failures = {size: [] for size in sizes}
+        threads = [threading.Thread(target=judged_or_told, args=(*size, failures[size])) for size in sizes]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        fail("\n".join(failures))
-
+    for size in sizes:
+        print("%s: %s" % (what(*size), "differs" if failures[size] else "every cell as the video memory after every key"))
+    failed = [f for size in sizes for f in failures[size]]
+    if failed:
+        fail("\n".join(failed))
 
 if __name__ == "__main__":
     main()

@@ -1,7 +1,8 @@
 // The video memory a session should leave on the screen: the whole viewer on the scripted
 // machine, given the document a program carries and the keys a judge types, one at a time. At
 // every key read it writes the screen as a JSON line: the cursor, and each cell's glyph and
-// attribute, with the rendition each attribute has without colour.
+// attribute, with the rendition each attribute has without colour; and the waits since the key
+// read before (a message standing two seconds), each with its time and the screen it began on.
 //
 //   terminals_oracle TEXT COLOURS MODE KEYS
 //
@@ -15,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/cp437.h"
 #include "platform/posix/colour.h"
@@ -47,8 +49,9 @@ bool AddKey(ScriptedMachine& m, const std::string& name) {
   return true;
 }
 
+// The screen as a JSON object's members, without its braces.
 void WriteScreen(const VideoFrame& f, ColourMode mode, std::ostream& out) {
-  out << "{\"cursor\":[" << (f.CursorVisible() ? 1 : 0) << "," << int(f.cursorColumn) << "," << int(f.cursorRow)
+  out << "\"cursor\":[" << (f.CursorVisible() ? 1 : 0) << "," << int(f.cursorColumn) << "," << int(f.cursorRow)
       << "],\"blink\":" << (f.blinkEnabled ? 1 : 0) << ",\"cells\":[";
   std::map<int, Pen> pens;
   std::map<int, bool> hidden;
@@ -74,7 +77,7 @@ void WriteScreen(const VideoFrame& f, ColourMode mode, std::ostream& out) {
         << "," << pen.reverse << "," << hidden[attr] << "]";
     first = false;
   }
-  out << "}}\n";
+  out << "}";
 }
 
 int Main(int argc, char** argv) {
@@ -106,10 +109,26 @@ int Main(int argc, char** argv) {
       return 2;
     }
   }
+  // The waits made before each key read: those from the one before it on.
+  std::vector<size_t> waitsBefore;
+  m.onKeyRead = [&](const VideoFrame&) { waitsBefore.push_back(m.waits.size()); };
   TestDocument doc(text);
   doc.Colours(static_cast<uint8_t>(status), static_cast<uint8_t>(normal), static_cast<uint8_t>(highlight));
+  // The terminal machine's file dialog: a field as wide as the row allows.
+  m.output = {OutputText::Utf8Lf, 66, "OUTFILE", &Utf8Glyph};
   RunProgram(m, doc);
-  for (const VideoFrame& f : m.atKeyReads) WriteScreen(f, mode, std::cout);
+  size_t wait = 0;
+  for (size_t read = 0; read < m.atKeyReads.size(); ++read) {
+    std::cout << "{";
+    WriteScreen(m.atKeyReads[read], mode, std::cout);
+    std::cout << ",\"waits\":[";
+    for (const size_t first = wait; wait < waitsBefore[read]; ++wait) {
+      std::cout << (wait == first ? "" : ",") << "{\"ms\":" << m.waits[wait] << ",";
+      WriteScreen(m.atWaits[wait], mode, std::cout);
+      std::cout << "}";
+    }
+    std::cout << "]}\n";
+  }
   return 0;
 }
 

@@ -147,9 +147,9 @@ def differences(cells, expected, first_row=1):
     return diff
 
 
-def oracle(program, keys, args="", work=None, printed=None):
+def oracle(program, keys, args="", work=None, printed=None, options=()):
     """The scripted machine's frames at every key read, its cursors, and its exit code."""
-    command = [ORACLE, program]
+    command = [ORACLE, program] + list(options)
     if args:
         command += ["--args", args]
     if printed:
@@ -183,10 +183,10 @@ def wait_for_frame(session, frame, what, first_row=1, timeout=10):
         time.sleep(0.05)
 
 
-def scripted(work, program, keys, args="", env=None, first_row=1, rows=25):
+def scripted(work, program, keys, args="", env=None, first_row=1, rows=25, options=()):
     """Runs the keys on the scripted machine and on the console, one key at a time, each screen
     held to the scripted machine's; the session is left running for more checks."""
-    frames, code = oracle(program, keys, args, work=os.path.join(work, "oracle"))
+    frames, code = oracle(program, keys, args, work=os.path.join(work, "oracle"), options=options)
     session = Session(work, program, args, env, rows=rows)
     try:
         wait_for_frame(session, frames[0], "at the start", first_row)
@@ -258,30 +258,78 @@ def case_editor(work):
     session.close()
 
 
+# A form with codes, links, a tab and characters outside ASCII, in code page 437, and what a
+# save makes of it: UTF-8 text, codes and link targets gone, the tab as 8 blanks; or the PC's
+# bytes (TEXTSHOW_SAVE=cp437).
+SAMPLE = (b"fSaving\r\n" b"Cr\x8ame fra\x8cche\tand \x06bold\x05, \x03under\x04, \x10italic\x11\r\n"
+          b"\x0f" b"3Menu entry \x0f" b"1\x06x\x05\r\n" b"\xda\xc4\xbf \x9c" b"5 \xe1\r\n")
+SAMPLE_TEXT = ["Crème fraîche        and bold, under, italic", "Menu entry x", "┌─┐ £5 ß"]
+SAMPLE_PC = (b"Cr\x8ame fra\x8cche        and \x06bold\x05, \x03under\x04, \x10italic\x11\r\n"
+             b"Menu entry \x06x\x05\r\n\xda\xc4\xbf \x9c" b"5 \xe1\r\n")
+
+
+def saved(work, name, timeout=10):
+    path = os.path.join(work, name)
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.3)
+    return open(path, "rb").read() if os.path.exists(path) else None
+
+
 def case_print_to_file(work):
-    doc = b"fSaving\r\n" + b"Tab\there, \x06bold\x05 and a \x0f" + b"12link\r\n" + numbered(b"", 40)
-    program = packed(work, doc)
+    """The offered OUTFILE.TXT: UTF-8 text with CR LF; saved again after the question."""
+    program = packed(work, SAMPLE + numbered(b"", 40))
     keys = tokens("P", "F", "Enter")
     session, _ = scripted(work, program, keys)
     try:
-        written = os.path.join(work, "OUTFILE")
-        deadline = time.monotonic() + 10
-        while not os.path.exists(written) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.3)
-        got, want = open(written, "rb").read(), open(os.path.join(work, "oracle", "OUTFILE"), "rb").read()
+        got = saved(work, "OUTFILE.TXT")
+        want_head = "".join(line + "\r\n" for line in SAMPLE_TEXT).encode()
+        if got is None or not got.startswith(want_head) or not got.endswith(b"Line 40\r\n"):
+            raise Failure("OUTFILE.TXT is not the text with CR LF:\n%r" % (got or b"")[:200])
+        want = open(os.path.join(work, "oracle", "OUTFILE.TXT"), "rb").read()
         if got != want:
-            raise Failure("OUTFILE differs from the scripted machine's:\n%r\n%r" % (got[:200], want[:200]))
+            raise Failure("OUTFILE.TXT differs from the scripted machine's:\n%r\n%r" % (got[:200], want[:200]))
         # Saved again: the question, and the old file replaced only when the job is done.
-        for t, frame in [("P", None), ("F", None), ("Enter", None)]:
+        for t in ("P", "F", "Enter"):
             session.send(t)
         time.sleep(0.5)
         if "Overwrite" not in session.text():
             raise Failure("no question before the file is replaced:\n" + session.text())
         session.send("y")
         time.sleep(1)
-        if open(written, "rb").read() != want or [n for n in os.listdir(work) if n.startswith("~textshow")]:
+        if open(os.path.join(work, "OUTFILE.TXT"), "rb").read() != want or [
+                n for n in os.listdir(work) if n.startswith("~textshow")]:
             raise Failure("the replaced file is not the job's, or a temporary file stayed: %s" % os.listdir(work))
+    finally:
+        session.close()
+
+
+def case_save_pc_bytes(work):
+    """TEXTSHOW_SAVE=cp437: the PC's bytes, codes and all, with CR LF."""
+    program = packed(work, SAMPLE)
+    session, _ = scripted(work, program, tokens("P", "F", "Enter"), env={"TEXTSHOW_SAVE": "cp437"},
+                          options=["--save-cp437"])
+    try:
+        got = saved(work, "OUTFILE.TXT")
+        if got != SAMPLE_PC:
+            raise Failure("TEXTSHOW_SAVE=cp437 saved\n%r, expected\n%r" % (got, SAMPLE_PC))
+    finally:
+        session.close()
+
+
+def case_save_long_name(work):
+    """A 60-character path typed in full is the file's name: nothing is cut."""
+    folder = "Documents-letters-to-the-society"
+    os.makedirs(os.path.join(work, folder))
+    name = folder + "\\" + "application-form-2025.txt"
+    name += "x" * (60 - len(name))
+    assert len(name) == 60
+    session, _ = scripted(work, packed(work, SAMPLE), tokens("P", "F", name, "Enter"))
+    try:
+        on_disk = os.path.join(work, folder, name.split("\\")[1])
+        if saved(work, on_disk) is None:
+            raise Failure("no file %s; the folder holds %s" % (name, os.listdir(os.path.join(work, folder))))
     finally:
         session.close()
 
@@ -327,8 +375,66 @@ def case_print_to_file_printer(work):
     print_job(work, "printer.prn", "printer.prn", before=b"EARLIER JOB\r\n")
 
 
+def case_drawn_page(work):
+    """What a queue drawn through its driver gets, the job's styled text, drawn as pages into
+    metafiles and read back: the lines where the page puts them, bold, underline and italic
+    where the codes are, a page at each form feed (page length 13: a line a page)."""
+    program = packed(work, SAMPLE.replace(b"fSaving", b"pSaving"))
+    stream = os.path.join(work, "styled.prn")
+    oracle(program, tokens("P", "13", "Enter", "n"), work=os.path.join(work, "oracle"), printed=stream,
+           options=["--drawn-printer"])
+    # Into a file, not a pipe: what wine starts for the drawing may hold a pipe open long after.
+    report = os.path.join(work, "drawn.txt")
+    with open(report, "wb") as out:
+        subprocess.run(["wine", os.path.join(WINDOWS, "page-drawing.exe"), stream, "13"], env=wine_env(),
+                       stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, check=True)
+    drawn = open(report, "rb").read().decode("utf-8").splitlines()
+
+    def runs(page, row, pieces):
+        out, column = [], 1
+        for style, text in pieces:
+            out.append("%d %d %d %s %s" % (page, row, column, style, text))
+            column += len(text)
+        return out
+
+    want = []
+    for page, pieces in enumerate([[("-", "Crème fraîche        and "), ("b", "bold"), ("-", ", "), ("u", "under"),
+                                    ("-", ", "), ("i", "italic")],
+                                   [("-", "Menu entry "), ("b", "x")], [("-", "┌─┐ £5 ß")]], start=1):
+        want += runs(page, 1, [("-", "%73d." % page)]) + runs(page, 7, pieces)
+    want.append("pages 3")
+    if drawn != want:
+        raise Failure("the drawn pages:\n%s\nexpected:\n%s" % ("\n".join(drawn), "\n".join(want)))
+
+
+def case_printer_command_keeps_off_the_keys(work):
+    """A printer command that reads the console reads none of the reader's keys: Esc, given
+    while it waits, ends the job."""
+    program = packed(work, b"pPrinting\r\nText\r\n")
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": "|cmd /c type con > con.txt"})
+    try:
+        wait_text(session, "Esc to exit")
+        for t in tokens("P", "Enter", "n"):
+            session.send(t)
+        wait_text(session, "PRINTING")
+        time.sleep(1)
+        for t in tokens("abc", "Enter", "Escape"):
+            session.send(t)
+        deadline = time.monotonic() + 5
+        while "PRINTING" in session.text():
+            if time.monotonic() > deadline:
+                raise Failure("Esc did not end the job of a command that reads the console:\n" + session.text())
+            time.sleep(0.05)
+        got = open(os.path.join(work, "con.txt"), "rb").read() if os.path.exists(os.path.join(work, "con.txt")) else b""
+        if b"abc" in got:
+            raise Failure("the printer command read the reader's keys: %r" % got)
+    finally:
+        session.close()
+
+
 def case_printer_not_ready(work):
-    """The default printer, LPT1, is not there under wine: the beep and the message."""
+    """No default printer under wine, and so LPT1, which is not there either: the beep and the
+    message."""
     program = packed(work, b"pPrinting\r\nText\r\n")
     session = Session(work, program)
     try:
@@ -375,9 +481,9 @@ def case_break(work):
         session.close()
 
 
-def case_stuck_output(work):
-    """A file job into a pipe that never reads waits with the keys served: Ctrl-C ends the
-    program with exit code 255 while the write is pending."""
+def stuck_file_job(work):
+    """The program with a file job into a pipe that never reads, waiting for it to take bytes:
+    the session and the pipe's holder."""
     pipe = "\\\\.\\pipe\\ts%d" % os.getpid()
     holder = subprocess.Popen(["wine", os.path.join(WINDOWS, "console-probe.exe"), "--hold-pipe", pipe],
                               env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -402,6 +508,18 @@ def case_stuck_output(work):
         time.sleep(0.5)
         if "SENDING TO FILE" not in session.text():
             raise Failure("the job ended although the pipe takes nothing:\n" + session.text())
+    except Exception:
+        session.close()
+        holder.kill()
+        raise
+    return session, holder
+
+
+def case_stuck_output(work):
+    """A file job into a pipe that never reads waits with the keys served: Ctrl-C ends the
+    program with exit code 255 while the write is pending."""
+    session, holder = stuck_file_job(work)
+    try:
         session.tm("send-keys", "-t", "main", "C-c")
         code = session.exit_code()
         if code != 255:
@@ -411,7 +529,65 @@ def case_stuck_output(work):
         holder.kill()
 
 
+def case_stuck_output_escape(work):
+    """Esc typed behind a full key queue while the file job waits gives the job up, as on
+    POSIX, and the next Esc ends the program with exit code 0."""
+    session, holder = stuck_file_job(work)
+    try:
+        session.tm("send-keys", "-t", "main", "-l", "x" * 100)
+        time.sleep(0.5)
+        session.send("Escape")
+        deadline = time.monotonic() + 5
+        while "SENDING TO FILE" in session.text():
+            if time.monotonic() > deadline:
+                raise Failure("Esc behind 100 keys did not give the job up:\n" + session.text())
+            time.sleep(0.05)
+        # The job's message stands for 2 s, and the keys typed ahead are read after it: an Esc
+        # typed before they are would be lost behind them, as behind a full BIOS buffer.
+        time.sleep(3)
+        session.send("Escape")
+        code = session.exit_code()
+        if code != 0:
+            raise Failure("Esc after the job was given up: exit code %d" % code)
+    finally:
+        session.close()
+        holder.kill()
+
+
+def case_break_at_once(work):
+    """Ctrl-C is taken when it reaches the program: while a message stands, and behind 3,000
+    typed Repeats of a failed search, no later than Ctrl-C on the page with nothing before it."""
+    times = {}
+    for name, search, ahead in (("on the page", False, 0), ("while a message stands", True, 0),
+                                ("behind 3000 Repeats", True, 3000)):
+        session = Session(work, os.path.join(WINDOWS, "textshow.exe"))
+        try:
+            wait_text(session, "Esc to exit")
+            time.sleep(0.3)
+            if search:
+                session.send("F")
+                session.tm("send-keys", "-t", "main", "-l", "qqqzzzqqq")
+                session.send("Enter")
+                wait_text(session, "NOT FOUND")
+            if ahead:
+                session.tm("send-keys", "-t", "main", "-l", "r" * ahead)
+            started = time.monotonic()
+            session.tm("send-keys", "-t", "main", "C-c")
+            code = session.exit_code(timeout=60)
+            times[name] = time.monotonic() - started
+        finally:
+            session.close()
+        os.remove(os.path.join(work, "code"))
+        if code != 255:
+            raise Failure("Ctrl-C %s: exit code %d" % (name, code))
+    print("; ".join("Ctrl-C %s ended it in %.2f s" % item for item in times.items()))
+    for name, seconds in times.items():
+        if seconds > times["on the page"] + 1.0:
+            raise Failure("Ctrl-C %s took %.2f s, on the page %.2f s" % (name, seconds, times["on the page"]))
+
+
 def start_save(work, program, name, existing):
+def start_save(work, program, name):
     """The program in a session at its first page, with P F and the name typed, Enter not yet."""
     session = Session(work, program)
     wait_text(session, "Esc to exit")
@@ -419,10 +595,24 @@ def start_save(work, program, name, existing):
     for t in ("P", "F"):
         session.send(t)
     wait_text(session, "Send to file:")
-    for _ in range(7):
+    for _ in range(len("OUTFILE.TXT")):  # the name offered
         session.send("BSpace")
     session.tm("send-keys", "-t", "main", "-l", name)
     return session
+
+
+def refused_save(work, program, name):
+    """Saves over `name` (Enter, Y to the question): the dialog's refusal, never a full disk."""
+    session = start_save(work, program, name)
+    try:
+        session.send("Enter")
+        wait_text(session, "Overwrite")
+        session.send("y")
+        wait_text(session, "File not found")
+        if "Out of disk space" in session.text():
+            raise Failure("told as a full disk:\n" + session.text())
+    finally:
+        session.close()
 
 
 def leftovers(work):
@@ -434,12 +624,13 @@ def case_break_during_save(work):
     exit code 255, no new file under its name, an old one with its text, nothing left beside
     it. Esc there ends the job and keeps what was written."""
     program = packed(work, numbered(b"fBig\r\n", 1800))
+    whole = numbered(b"", 1800)
     path = os.path.join(work, "SAVED.TXT")
     for existing, end in ((False, "C-c"), (True, "C-c"), (False, "Escape")):
         if existing:
             with open(path, "wb") as f:
                 f.write(b"old\r\n")
-        session = start_save(work, program, "SAVED.TXT", existing)
+        session = start_save(work, program, "SAVED.TXT")
         try:
             session.tm("send-keys", "-t", "main", *(["Enter", "y"] if existing else ["Enter"]))
             wait_text(session, "SENDING TO FILE")
@@ -451,9 +642,10 @@ def case_break_during_save(work):
             code = session.exit_code()
             if code != (0 if end == "Escape" else 255):
                 raise Failure("exit code %d after %s" % (code, end))
-            if existing and open(path, "rb").read() != b"old\r\n":
+            if existing and open(path, "rb").read() not in (b"old\r\n", whole):
                 raise Failure("the old file was changed: %d bytes" % os.path.getsize(path))
-            if not existing and end == "C-c" and os.path.exists(path):
+            # A job that ran to its end before the key (a machine far faster) leaves the whole file.
+            if not existing and end == "C-c" and os.path.exists(path) and open(path, "rb").read() != whole:
                 raise Failure("a new file of %d bytes was left under its name" % os.path.getsize(path))
             if end == "Escape" and not os.path.exists(path):
                 raise Failure("Esc did not keep what was written")
@@ -480,16 +672,7 @@ def case_unwritable_file(work):
             if time.monotonic() > deadline:
                 raise Failure("the holder did not start")
             time.sleep(0.05)
-        session = start_save(work, program, "HELD.TXT", True)
-        try:
-            session.send("Enter")
-            wait_text(session, "Overwrite")
-            session.send("y")
-            wait_text(session, "File not found")
-            if "Out of disk space" in session.text():
-                raise Failure("told as a full disk:\n" + session.text())
-        finally:
-            session.close()
+        refused_save(work, program, "HELD.TXT")
         if open(path, "rb").read() != b"held\r\n" or leftovers(work):
             raise Failure("the held file changed, or something was left: %s" % os.listdir(work))
     finally:
@@ -499,16 +682,28 @@ def case_unwritable_file(work):
     with open(path, "wb") as f:
         f.write(b"kept\r\n")
     os.chmod(path, 0o444)
-    session = start_save(work, program, "READONLY.TXT", True)
-    try:
-        session.send("Enter")
-        wait_text(session, "Overwrite")
-        session.send("y")
-        wait_text(session, "File not found")
-    finally:
-        session.close()
+    refused_save(work, program, "READONLY.TXT")
     if open(path, "rb").read() != b"kept\r\n" or leftovers(work):
         raise Failure("the read-only file changed, or something was left: %s" % os.listdir(work))
+
+
+def case_console_as_file(work):
+    """The console as the file (CONOUT$, CON) or as the printer is refused with the dialog's
+    message: the document's bytes would reach the screen as its codes."""
+    program = packed(work, numbered(b"fSaving\r\n", 40))
+    for name in ("CONOUT$", "CON"):
+        refused_save(work, program, name)
+    # And as the printer.
+    program = packed(work, b"pPrinting\r\n" + numbered(b"", 40))
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": "CONOUT$"})
+    try:
+        wait_text(session, "Esc to exit")
+        time.sleep(0.3)
+        for t in tokens("P", "Enter", "n"):
+            session.send(t)
+        wait_text(session, "PRINTER NOT READY")
+    finally:
+        session.close()
 
 
 def case_colour_argument(work):
@@ -522,6 +717,28 @@ def case_colour_argument(work):
     # A valid one selects the scheme, as on the scripted machine.
     session, _ = scripted(work, os.path.join(WINDOWS, "textshow.exe"), [], args="$0A")
     session.close()
+
+
+def case_options(work):
+    """--help, -h and /? print the usage, --version the version, to standard output (a pipe, and
+    the console) with exit code 0; another rejected argument still gets "Valid colours 0..18"."""
+    program = os.path.join(WINDOWS, "textshow.exe")
+    usage = b"Usage: textshow [SCHEME | --help | /? | --version]\r\n"
+    for argument, first in (("--help", usage), ("-h", usage), ("/?", usage), ("--version", b"textshow 1.0.0\r\n")):
+        got = subprocess.run(["wine", program, argument], capture_output=True, env=wine_env(), cwd=work)
+        if got.returncode != 0 or not got.stdout.startswith(first):
+            raise Failure("%s through a pipe: exit %d, %r" % (argument, got.returncode, got.stdout[:200]))
+        if first == usage and (b"TEXTSHOW_PRINTER" not in got.stdout or b"Keys:" not in got.stdout):
+            raise Failure("%s: the usage lacks the keys or the environment: %r" % (argument, got.stdout))
+    for argument, text in (("/?", "Usage: textshow"), ("--helps", "Valid colours 0..18")):
+        session = Session(work, program, argument)
+        try:
+            code = session.exit_code()
+            if code != 0 or text not in session.text():
+                raise Failure("%s in the console: exit code %d, screen:\n%s" % (argument, code, session.text()))
+        finally:
+            session.close()
+        os.remove(os.path.join(work, "code"))
 
 
 def case_sizes(work):
@@ -630,6 +847,51 @@ def case_tool(work):
     for args in (["--extract", "doc.exe"], ["--extract", "--source", "doc.exe"]):
         if run_tool([PACK] + args, work) != run_tool(["wine", exe] + args, work):
             raise Failure("%s differs between the tools" % " ".join(args))
+
+
+def case_tool_dropped(work):
+    """A document dropped on textshow-pack.exe (its one argument, a full Windows path): the
+    program beside the document under its name with .exe, from the textshow.exe beside the tool;
+    the messages in the console as Unicode (a warning that quotes an em dash), and the window
+    held until a key is pressed."""
+    with open(os.path.join(work, "prices.txt"), "wb") as f:
+        f.write("fPrices \u2014 spring\nTea\t3.20\n".encode())
+    dropped = subprocess.run(["winepath", "-w", os.path.join(work, "prices.txt")], env=wine_env(),
+                             capture_output=True, text=True, check=True).stdout.strip()
+    tool = os.path.join(WINDOWS, "textshow-pack.exe")
+    session = Session(work, tool, line="%s %s" % (shlex.quote(tool), shlex.quote(dropped)), columns=200)
+    try:
+        wait_text(session, "Press a key to close this window.", timeout=20)
+        shown = session.text()
+        if 'U+2014 "\u2014"' not in shown:
+            raise Failure("the warning does not show the em dash; the screen:\n" + shown)
+        time.sleep(0.5)
+        if os.path.exists(session.code_file):
+            raise Failure("the tool ended without waiting for a key")
+        session.send("Space")
+        code = session.exit_code()
+    finally:
+        session.close()
+    if code != 0:
+        raise Failure("exit code %d; the screen:\n%s" % (code, shown))
+    subprocess.run([PACK, "-p", os.path.join(WINDOWS, "textshow.exe"), "prices.txt", "want.exe"], cwd=work,
+                   check=True, capture_output=True)
+    got = os.path.join(work, "prices.exe")
+    if not os.path.exists(got) or open(got, "rb").read() != open(os.path.join(work, "want.exe"), "rb").read():
+        raise Failure("prices.exe is not the program the Linux tool writes; the folder holds %s" % os.listdir(work))
+    # Started with nothing (a double-click on the tool): the usage stays until a key.
+    os.remove(session.code_file)
+    session = Session(work, tool, line=shlex.quote(tool))
+    try:
+        wait_text(session, "Press a key to close this window.", timeout=20)
+        if "Usage: textshow-pack" not in session.text():
+            raise Failure("no usage shown; the screen:\n" + session.text())
+        session.send("Space")
+        code = session.exit_code()
+    finally:
+        session.close()
+    if code != 2:
+        raise Failure("a double-click on the tool: exit code %d, not 2" % code)
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
