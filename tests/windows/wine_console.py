@@ -510,11 +510,14 @@ def stuck_file_job(work):
     program = packed(work, numbered(b"fBig\r\n", 1500))
     session = Session(work, program)
     try:
-        time.sleep(0.5)
         wait_text(session, "Esc to exit")
-        for t in ("P", "F"):
-            session.send(t)
-        wait_text(session, "Send to file:")
+        # As in scripted(): wine's console host may still be taking the terminal over. On a
+        # loaded machine its keys come late.
+        time.sleep(0.5)
+        session.send("P")
+        wait_text(session, "Send to \"P\"rinter", timeout=20)
+        session.send("F")
+        wait_text(session, "Send to file:", timeout=20)
         session.tm("send-keys", "-t", "main", "-l", pipe)
         session.send("Enter")
         deadline = time.monotonic() + 10
@@ -563,9 +566,16 @@ def case_stuck_output_escape(work):
                 raise Failure("Esc behind 100 keys did not give the job up:\n" + session.text())
             time.sleep(0.05)
         # The job's message stands for 2 s, and the keys typed ahead are read after it: an Esc
-        # typed before they are would be lost behind them, as behind a full BIOS buffer.
+        # typed before they are is lost behind them, as behind a full BIOS buffer, and is sent
+        # again.
         time.sleep(3)
-        session.send("Escape")
+        for _ in range(5):
+            session.send("Escape")
+            try:
+                code = session.exit_code(timeout=3)
+                break
+            except Failure:
+                pass
         code = session.exit_code()
         if code != 0:
             raise Failure("Esc after the job was given up: exit code %d" % code)
