@@ -444,8 +444,9 @@ TEST(PartialWrites, LoseNoByteOfAFrameUnderAResizeStorm) {
   PtyProgram p;
   ASSERT_TRUE(p.Started());
   p.Type(keys);
+  // At least 1.5 s and more than 1000 resizes, however slowly a loaded machine goes round.
   int storm = 0;
-  for (const auto start = Clock::now(); Elapsed(start) < 1500; ++storm) {
+  for (const auto start = Clock::now(); (Elapsed(start) < 1500 || storm <= 1000) && Elapsed(start) < 30000; ++storm) {
     p.ReadSome(1, 13);
     kill(p.pid(), SIGWINCH);
     usleep(200);
