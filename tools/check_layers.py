@@ -8,6 +8,11 @@ The platforms (src/platform/NAME/) stand beside the core: a platform includes th
 own folder, never another platform, and the core includes no platform. The publishing tool
 (tools/) includes src/document/, src/machine/, the file service of a platform and its own files.
 
+The machine's shared parts (src/machine/) are written once: each platform named for a part
+includes it, and no platform file writes the part again (a queue of keystrokes of its own, a
+cleanup pointer of its own, the PC's letter scan codes, the small-window rule's row count, the
+keys forwarded to an input object one by one).
+
   check_layers.py [--root DIR]   checks the tree at DIR (the project's own by default)
 """
 import argparse
@@ -25,6 +30,18 @@ FREESTANDING = {
 }
 # What the tool may take of a platform: its file service.
 PLATFORM_FILE_SERVICE = {"files.h", "write_all.h"}
+# The machine's shared parts: what each is, the platforms that must use it, and the sign of a
+# platform file that writes it again.
+SHARED_PARTS = {
+    "machine/key_queue.h": ("the key queue", ("posix", "windows"), re.compile(r"\bKeystroke\s+\w+\s*\[")),
+    "machine/ending_cleanup.h": ("the ending cleanup", ("posix", "windows", "dos"),
+                                 re.compile(r"void\s*\(\s*\*\s*\w*cleanup\w*_\s*\)")),
+    "machine/pc_keys.h": ("the PC's keystroke table", ("posix", "windows"),
+                          re.compile(r"=\s*\{\s*30\s*,\s*48\s*,\s*46\b|\bt\[\w+\]\s*=\s*scan::")),
+    "machine/window_fit.h": ("the small-window rule", ("posix", "windows"), re.compile(r"kScreenRows\s*-\s*1\b")),
+    "machine/input_machine.h": ("the input machine", ("posix", "windows"),
+                                re.compile(r"ReadKeystroke\(\)\s*override\s*\{\s*return\s+input_\.")),
+}
 LOCAL = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SYSTEM = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.MULTILINE)
 
@@ -67,6 +84,26 @@ def fault_of(source, target, name):
     return "the include goes up or sideways"
 
 
+def shared_part_faults(root, files):
+    """The platforms that leave out a shared part of the machine, and the files that write one again."""
+    faults = []
+    texts = {f.relative_to(root): f.read_text(encoding="utf-8") for f in files}
+    for header, (what, platforms, again) in SHARED_PARTS.items():
+        if not (root / "src" / header).exists():
+            faults.append(f"src/{header}: {what} is missing")
+            continue
+        for platform in platforms:
+            folder = pathlib.Path("src", "platform", platform)
+            if not (root / folder).is_dir():
+                continue
+            if not any(rel.parts[:3] == folder.parts and header in LOCAL.findall(text) for rel, text in texts.items()):
+                faults.append(f"{folder}: does not use {what} ({header})")
+        for rel, text in texts.items():
+            if part_of_source(rel).startswith("platform/") and again.search(text):
+                faults.append(f"{rel}: writes {what} again instead of using {header}")
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", type=pathlib.Path, default=pathlib.Path(__file__).resolve().parent.parent)
@@ -89,6 +126,7 @@ def main():
                 if name not in FREESTANDING:
                     faults.append(f"{rel}: includes <{name}>, which needs an operating system or a heap")
 
+    faults += shared_part_faults(root, files)
     parts = sorted({p for pair in counts for p in pair}, key=lambda p: (p in LAYERS, -LAYERS.index(p) if p in LAYERS else 0, p))
     print("includes between the parts (from -> to: count):")
     for source in parts:
@@ -96,11 +134,11 @@ def main():
             if source != target and counts[(source, target)]:
                 print(f"  {source:16} -> {target:16} {counts[(source, target)]}")
     if faults:
-        print(f"\n{len(faults)} include(s) break the layers:")
+        print(f"\n{len(faults)} fault(s) in the layers or the shared parts:")
         for fault in faults:
             print("  " + fault)
         return 1
-    print("\nevery include keeps to the layers")
+    print("\nevery include keeps to the layers, and every platform uses the machine's shared parts")
     return 0
 
 

@@ -79,6 +79,24 @@ struct VideoFrame {
   static int Offset(int column, int row) { return (row - 1) * 160 + (column - 1) * 2; }
 };
 
+// What the job writes for the reader: the PC's own bytes (code page 437, the codes as they stand
+// or, on a printer, as its control sequences, CR LF), or the text as the screen shows it, in
+// UTF-8 without codes, with LF or CR LF line ends. A printer that draws the pages itself takes
+// Utf8Styled: the glyphs in UTF-8, the page-length command ESC "C" n and the attribute codes as
+// their own bytes (no glyph in UTF-8 is a control byte), CR LF.
+enum class OutputText : uint8_t { Pc, Utf8Lf, Utf8CrLf, Utf8Styled };
+
+// How the print dialog and the job suit the machine's readers. The PC's by default.
+struct OutputSettings {
+  OutputText file = OutputText::Pc;        // what Send to "F"ile writes
+  uint8_t fileNameLength = 28;             // the file-name field's width: 66 reaches column 80
+  std::string_view fileName = "OUTFILE";   // the name offered in it
+  // A byte's glyph in UTF-8, as the machine's character set has it: every text form needs it,
+  // and without it (the PC, which has no room for the table) the job writes the PC's bytes.
+  std::string_view (*glyph)(uint8_t) = nullptr;
+};
+inline constexpr OutputSettings kPcOutput{};
+
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -113,6 +131,11 @@ class Machine {
   // Hands the bytes to the device at once; false when the device failed.
   virtual bool PrinterWrite(const uint8_t* bytes, size_t count) = 0;
   virtual bool PrinterClose() = 0;  // false: the device reported a failure at the end
+  // After PrinterOpen: what the printer opened takes (Pc: the Epson-style stream).
+  virtual OutputText PrinterText() { return OutputText::Pc; }
+  // After a printer write or close that failed: what to tell the reader instead of "not ready"
+  // (a printer command's exit status and its last words), at most 79 characters; null for none.
+  virtual const char* PrinterFailure() { return nullptr; }
 
   // The job's file ("DOS files"), one at a time, named as the reader typed it (relative to the
   // current folder). FileExists: whether the name stands for anything, without opening it (also
@@ -135,6 +158,7 @@ class Machine {
   // After a FileClose that failed: true when the file could not be given its name at all (its
   // folder was removed while the job ran), which is told as a file not found, not a full disk.
   virtual bool FileNotPlaced() { return false; }
+  virtual const OutputSettings& Output() { return kPcOutput; }
 
   // What every end of the process runs first, before the terminal is given back: Exit (and so
   // Ctrl-Break), and an ending signal (SIGTERM, SIGHUP, ...). An open output registers its

@@ -56,9 +56,9 @@ bool SetUpPrinter(Prompter& p, PrintState& ps) {
   return true;
 }
 
-bool SetUpFile(Prompter& p, PrintState& ps) {
+bool SetUpFile(Prompter& p, PrintState& ps, const OutputSettings& settings) {
   WriteAt(p.console, 1, kStatusRow, kPromptAttr, "Send to file: ");
-  const ShortString name = EditField(p, 15, kStatusRow, "OUTFILE", 28, p.state.EditOk);
+  const ShortString name = EditField(p, 15, kStatusRow, settings.fileName, settings.fileNameLength, p.state.EditOk);
   if (!p.state.EditOk) return false;
   p.statusLine();
   if (p.console.machine.FileExists(name) && !AskYesNo(p, "File already exists.  Overwrite")) return false;
@@ -89,15 +89,12 @@ void PrintDialog(Prompter& p, PrintState& ps, const Document& doc, const LineInd
   } else {
     ps.ToFile = false;
   }
-  if (ps.ToFile) {
-    if (!SetUpFile(p, ps)) return;
-    FileEncoder file(ps.PrintOutput);
-    PrintJob(p, ps, file, doc, index);
-  } else {
-    if (!SetUpPrinter(p, ps)) return;
-    PrinterEncoder printer(ps.PrintOutput, ps.PageLength);
-    PrintJob(p, ps, printer, doc, index);
-  }
+  const OutputSettings& settings = p.console.machine.Output();
+  if (!(ps.ToFile ? SetUpFile(p, ps, settings) : SetUpPrinter(p, ps))) return;
+  JobEncoder to(ps.PrintOutput,
+                MakeJobForm(ps.ToFile, ps.ToFile ? settings.file : p.console.machine.PrinterText(), settings.glyph),
+                ps.PageLength);
+  PrintJob(p, ps, to, doc, index);
 }
 
 }  // namespace textshow

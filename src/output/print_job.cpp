@@ -10,11 +10,6 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
-void ReportFailure(Prompter& p, const JobEncoder& to) {
-  Beep(p.console);
-  ShowError(p, to.FailureMessage());
-}
-
 }  // namespace
 
 void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, const LineIndex& index) {
@@ -26,12 +21,12 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
   uint16_t PageNumber = 1;
   int LinesOnPage = 0;
   bool MidLine = false;
-  bool reported = false;
   bool finished = false;
 
   // A menu link: the mark and its digits vanish, the codes behind the mark stay. A mark right
-  // behind the digits starts another link. Nothing past TextEnd is read.
-  LineWalk walk(doc, index.TextStart, textEnd + 1, CodesAfterMark::PartOfTheLink);
+  // behind the digits starts another link. Nothing past TextEnd is read. Text reads the links as
+  // the screen shows them.
+  LineWalk walk(doc, index.TextStart, textEnd + 1, to.LinkReading());
   to.Begin();
   to.PageHeader(PageNumber);
   for (;;) {
@@ -46,12 +41,8 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
     if (LinesOnPage == breakAt && !MidLine) {
       to.PageBreak();
       ++PageNumber;
-      if (out.Failed()) {
-        // A printer that failed is told of at once, not after a question about the next page.
-        ReportFailure(p, to);
-        reported = true;
-        break;
-      }
+      // A printer that failed is told of at once, not after a question about the next page.
+      if (out.Failed()) break;
       if (ps.PauseEachPage) {
         if (!AskYesNo(p, "Continue with next page")) break;
         ShowPrinting(c);
@@ -68,28 +59,25 @@ void PrintJob(Prompter& p, PrintState& ps, JobEncoder& to, const Document& doc, 
       to.EmitChar(step);
     }
     // The sticky state: a failure in the link's codes or an earlier flush counts as well.
-    if (out.Failed()) {
-      ReportFailure(p, to);
-      reported = true;
-      break;
-    }
+    if (out.Failed()) break;
     MidLine = step.kind != WalkKind::LineEnd;
     if (!MidLine) ++LinesOnPage;
   }
 
-  if (finished) to.EndText(LinesOnPage);
+  const bool failedInJob = out.Failed();
+  if (finished) to.EndText(LinesOnPage, MidLine);
   // Closing may be where a full disk or a failing printer command shows itself, and it may wait
   // for the printer: the screen shows the job as it ended meanwhile.
   PresentFrame(c);
   const bool closed = out.Close(finished);
   // A key whose first half the Esc test read must not reach the key loop as a plain key.
   c.PendingScanCode = 0;
-  if (!closed && !reported && out.NotPlaced()) {
-    Beep(c);
-    ShowError(p, "File not found");
-  } else if (!closed && !reported) {
-    ReportFailure(p, to);
-  }
+  if (closed) return;
+  Beep(c);
+  // A printer that can say why it failed (a command's status) is heard out, after its close.
+  const char* why = ps.ToFile ? nullptr : c.machine.PrinterFailure();
+  if (!failedInJob && out.NotPlaced()) why = "File not found";
+  ShowError(p, why ? std::string_view(why) : to.FailureMessage());
 }
 
 }  // namespace textshow

@@ -71,6 +71,15 @@ uint32_t LinkAround(const Document& doc, uint32_t pos, uint32_t from, uint32_t e
   return ReadLink(doc, q, end + 1, CodesAfterMark::PartOfTheLink).end;
 }
 
+// Right behind the candidate at pos a byte that shows as itself and is not `second` (the
+// pattern's second character): no occurrence begins there, which most candidates show without
+// a step of the walk. Kept out of the flattened loop, which it would only make longer.
+[[gnu::noinline]] bool NoSecondBehind(const Document& doc, uint32_t pos, uint32_t end, uint8_t second) {
+  if (pos >= end) return false;
+  const uint8_t next = doc.At(pos + 1);
+  return next >= ' ' && UpperCase(next) != second;
+}
+
 }  // namespace
 
 // Flattened: the walk is inlined into the loop over every byte, its state kept in registers.
@@ -116,6 +125,7 @@ TEXTSHOW_HOT_FLATTEN std::optional<Occurrence> FindOccurrence(const Program& p, 
         }
       }
       walk.MoveTo(pos + 1);
+      if (length > 1 && NoSecondBehind(doc, pos, end, pat[1])) continue;
     } else {
       const WalkStep step = NextSearched(walk);
       if (step.kind == WalkKind::TextEnd) break;

@@ -12,20 +12,6 @@
 namespace textshow {
 namespace {
 
-// The one argument when there is exactly one; arguments are runs of bytes above 32.
-bool SingleArgument(std::string_view line, std::string_view& argument) {
-  int count = 0;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && static_cast<uint8_t>(line[i]) <= 32) ++i;
-    if (i == line.size()) break;
-    const size_t start = i;
-    while (i < line.size() && static_cast<uint8_t>(line[i]) > 32) ++i;
-    if (++count == 1) argument = line.substr(start, i - start);
-  }
-  return count == 1;
-}
-
 [[noreturn]] void RejectArgument(Program& p) {
   Console& c = p.console;
   ConsoleWrite(c, "\r\n");
@@ -38,6 +24,19 @@ bool SingleArgument(std::string_view line, std::string_view& argument) {
 void RestoreStatusLine(void* program) { StatusLine(*static_cast<Program*>(program)); }
 
 }  // namespace
+
+int CountArguments(std::string_view line, std::string_view& first) {
+  int count = 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && static_cast<uint8_t>(line[i]) <= 32) ++i;
+    if (i == line.size()) break;
+    const size_t start = i;
+    while (i < line.size() && static_cast<uint8_t>(line[i]) > 32) ++i;
+    if (++count == 1) first = line.substr(start, i - start);
+  }
+  return count;
+}
 
 Program::Program(Console& c, const Document& d)
     : console(c), doc(d), prompter{c, prompts, colours.normal, RowRestorer{&RestoreStatusLine, this}} {}
@@ -53,7 +52,7 @@ void RunViewer(Program& p, std::string_view commandLine) {
   p.colours = p.doc.colours;
 
   std::string_view argument;
-  if (SingleArgument(commandLine, argument)) {
+  if (CountArguments(commandLine, argument) == 1) {
     const auto scheme = ParseNumber(argument);
     if (!scheme || *scheme < 0 || *scheme > kLastColourScheme) RejectArgument(p);
     SelectColourScheme(p, *scheme);

@@ -12,6 +12,9 @@ namespace textshow {
 // is the program's arguments joined by one blank.
 [[noreturn]] void RunViewer(Program& p, std::string_view commandLine);
 
+// The arguments in `line` are runs of bytes above 32: how many there are, and the first.
+int CountArguments(std::string_view line, std::string_view& first);
+
 void SelectColourScheme(Program& p, int scheme);
 void DrawTitleRow(Program& p);
 [[noreturn]] void Shutdown(Program& p);

@@ -167,6 +167,24 @@ TEST(Files, SavingWritesTheFileJobsBytes) {
   EXPECT_EQ(ReadFile(dos.folder / "OUTFILE"), scripted);
 }
 
+// The PC keeps its bytes (code page 437, the codes as they are, CR LF) and its 28-character
+// field: of ".\" 13 times and "ABCDEF.TXT" the field keeps ".\...\AB".
+TEST(Files, ThePcsBytesUnderANameCutAt28) {
+  DosCase c;
+  c.name = "pcbytes";
+  c.text = "fSaving\r" "Cr\x8Ame fra\x8C" "che\tand \x06" "bold\x05, \x03under\x04, \x10italic\x11\r"
+           "\x0f" "3Menu entry \x0f" "1\x06x\x05\r\xDA\xC4\xBF \x9C" "5 \xE1\r";
+  std::string name;
+  for (int i = 0; i < 13; ++i) name += ".\\";
+  name += "ABCDEF.TXT";
+  c.keys = std::vector<DosKey>{Char('P'), Char('F')} + Typed(name) + std::vector<DosKey>{kEnter, kEsc};
+  const DosResult dos = Compare(c);
+  EXPECT_EQ(ReadFile(dos.folder / "AB"),
+            "Cr\x8Ame fra\x8C" "che        and \x06" "bold\x05, \x03under\x04, \x10italic\x11\r\n"
+            "Menu entry \x06x\x05\r\n\xDA\xC4\xBF \x9C" "5 \xE1\r\n");
+  EXPECT_FALSE(fs::exists(dos.folder / "ABCDEF.TXT"));
+}
+
 // An existing file: No keeps it, Yes replaces it whole, with nothing left beside it.
 TEST(Files, AnExistingFileIsKeptOnNoAndReplacedOnYes) {
   DosCase c;
@@ -295,6 +313,32 @@ TEST(Endings, ARejectedColourPrintsTheValidOnesAndEndsWith0) {
   EXPECT_EQ(dos.code, 0);
   ASSERT_FALSE(dos.screens.empty());
   EXPECT_EQ(Trimmed(RowText(dos.screens.back().frame, 2)), "Valid colours 0..18");
+}
+
+// The program's own options: /?, -h and --help print the usage where the command was typed and
+// --version the version, with exit code 0 and every vector given back.
+TEST(Endings, TheUsageAndTheVersion) {
+  const struct {
+    const char* arguments;
+    const char* line;  // a whole row of the screen after the run
+  } cases[] = {{"/?", "Usage: DOC [SCHEME | --help | /? | --version]"},
+               {"--help", "Usage: DOC [SCHEME | --help | /? | --version]"},
+               {"--version", "textshow 1.0.0"}};
+  for (const auto& c : cases) {
+    DosCase run;
+    run.name = "options";
+    run.text = Lines("fOptions\r", 5);
+    run.arguments = c.arguments;
+    const DosResult dos = RunInDosBox(run);
+    ASSERT_TRUE(dos.ran) << dos.failure;
+    EXPECT_EQ(dos.code, 0) << c.arguments;
+    EXPECT_EQ(dos.changedVectors, std::vector<int>{}) << c.arguments;
+    ASSERT_FALSE(dos.screens.empty()) << c.arguments;
+    const VideoFrame& end = dos.screens.back().frame;
+    bool found = false;
+    for (int row = 1; row <= kScreenRows; ++row) found = found || Trimmed(RowText(end, row)) == c.line;
+    EXPECT_TRUE(found) << c.arguments << ": no row reads \"" << c.line << "\"";
+  }
 }
 
 TEST(Endings, TheTenThousandProgramAndAScheme) {

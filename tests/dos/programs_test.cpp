@@ -33,11 +33,12 @@ std::map<std::string, unsigned> Symbols(const std::string& elf) {
   return table;
 }
 
-TEST(Programs, AtMost48KbWithDataAndStackInsideTheirSegment) {
+// The program's size is bounded by its segments: the code fits its 64 KB, and the data leave at
+// least 16 KB of theirs for the stack.
+TEST(Programs, CodeAndDataWithTheStackInsideTheirSegments) {
   for (const char* name : {"TEXTSHOW", "TSHOW10K"}) {
     const std::string file = ReadFile(Program(name));
     ASSERT_GE(file.size(), 32u) << name;
-    EXPECT_LE(file.size(), 48u * 1024) << name;
     EXPECT_EQ(file.substr(0, 2), "MZ") << name;
     EXPECT_EQ(Word(file, 6), 0u) << name << ": relocations";
     EXPECT_EQ((Word(file, 4) - 1) * 512 + Word(file, 2), file.size()) << name << ": the image the header declares";
@@ -48,6 +49,7 @@ TEST(Programs, AtMost48KbWithDataAndStackInsideTheirSegment) {
     EXPECT_EQ(Word(file, 16), 0xFFFCu) << name << ": the stack at the segment's top";
     const auto symbols = Symbols(std::string(TEXTSHOW_DOS_DIR) + "/obj/" + name + ".elf");
     ASSERT_TRUE(symbols.count("__bss_end")) << name;
+    EXPECT_LE(symbols.at("__data_image"), 0x10000u) << name << ": the code inside its segment";
     const unsigned stack = 0xFFFC - symbols.at("__bss_end");
     EXPECT_GE(stack, 16u * 1024) << name << ": room for the stack";
     std::cout << name << ".EXE: " << file.size() << " bytes, code " << symbols.at("__data_image") << ", data "

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # In a real terminal (tmux, 80 x 25): save the built-in manual to a file and print it to
 # TEXTSHOW_PRINTER naming a regular file, then compare both byte for byte with what the page
-# layout makes of the manual that textshow-pack extracts from the program.
+# layout makes of the manual that textshow-pack extracts from the program. The saved file is the
+# text that the program writes to a pipe; with TEXTSHOW_SAVE=cp437, saved under a 60-character
+# path typed in full, it is the PC's bytes.
 set -euo pipefail
 
 name=output
@@ -11,7 +13,7 @@ source "$(dirname "$0")/tmux-lib.bash"
 # The expected streams, worked out from the document itself: the file gets the text with CR LF
 # and tabs as eight blanks; the printer the page-length command, pages of 54 lines under a
 # six-line header, form feeds between pages, and line ends up to 60 on the last page.
-python3 - "$work/manual.raw" "$work/expected.file" "$work/expected.printer" <<'PY' || fail "cannot compute the expected output"
+python3 - "$work/manual.raw" "$work/expected.cp437" "$work/expected.printer" <<'PY' || fail "cannot compute the expected output"
 import sys
 
 raw = open(sys.argv[1], 'rb').read().replace(b'\n', b'\r')  # the raw form has LF line ends
@@ -67,6 +69,8 @@ print(f'{len(complete)} lines, {page} pages', file=sys.stderr)
 PY
 
 printf 'before\n' >"$work/printer"
+LC_ALL=C.UTF-8 "$program" >"$work/expected.file" || fail "the plain text of the manual"
+grep -q 'é\|─' "$work/expected.file" || fail "the manual's plain text holds no character outside ASCII"
 
 at_rest() { [[ $(row 25) == *'"P"rint, "F"ind, "R"epeat'* ]]; }
 destination_question() {
@@ -89,7 +93,7 @@ wait_for "the first page" at_rest
 keys P
 destination_question
 keys F
-wait_for "the file-name field" '[[ $(row 25) == "Send to file: OUTFILE "* ]]'
+wait_for "the file-name field, as wide as the row" '[[ $(row 25) == "Send to file: OUTFILE" ]]'
 keys Enter
 wait_for "the end of the file job" at_rest
 
@@ -101,12 +105,23 @@ wait_for "the end of the print job" at_rest
 keys Escape
 expect_exit 0 "Esc after the print job"
 
-# Again through a command, pausing before each further page.
+# Again through a command, pausing before each further page; the PC's bytes saved under a long
+# name first.
 rm -f "$work/code"
 stop_server
-start_session -e "TEXTSHOW_PRINTER=|cat > piped" -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
+long_name=letters/application-form-for-the-society-of-readers-2025.pcx
+[[ ${#long_name} -eq 60 ]] || fail "the long name has ${#long_name} characters"
+mkdir "$work/letters"
+start_session -e "TEXTSHOW_PRINTER=|cat > piped" -e TEXTSHOW_SAVE=cp437 -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
   "$(recording_exit "cd '$work' && '$program'")"
 wait_for "the first page" at_rest
+keys P
+destination_question
+keys F
+wait_for "the file-name field" '[[ $(row 25) == "Send to file: OUTFILE" ]]'
+keys -l "$long_name"
+keys Enter
+wait_for "the end of the file job" at_rest
 keys P
 destination_question
 to_printer y
@@ -122,7 +137,58 @@ keys Escape
 expect_exit 0 "Esc after the piped job"
 cmp "$work/piped" "$work/expected.printer" || fail "the command received other bytes than the expected pages"
 
-cmp "$work/OUTFILE" "$work/expected.file" || fail "the saved file differs from the manual's text"
+cmp "$work/OUTFILE" "$work/expected.file" || fail "the saved file differs from the manual's plain text"
+cmp "$work/$long_name" "$work/expected.cp437" || fail "the file saved with TEXTSHOW_SAVE=cp437 differs from the PC's bytes"
 { printf 'before\n'; cat "$work/expected.printer"; } >"$work/expected.appended"
 cmp "$work/printer" "$work/expected.appended" || fail "the printer file differs from the expected pages"
+
+# The print system, as stand-ins on PATH make it, when TEXTSHOW_PRINTER is unset and there is no
+# /dev/lp0: lp gets the pages as text, the lines of the plain text under the page headers.
+if [[ ! -e /dev/lp0 ]]; then
+  mkdir "$work/bin"
+  printf '#!/bin/sh\necho "system default destination: office"\n' >"$work/bin/lpstat"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/lp.args"\ncat >"%s/lp.input"\n' "$work" "$work" >"$work/bin/lp"
+  chmod +x "$work/bin/lpstat" "$work/bin/lp"
+  python3 - "$work/expected.file" "$work/expected.lp" <<'PY' || fail "cannot compute the text pages"
+import sys
+lines = open(sys.argv[1], 'rb').read().split(b'\n')[:-1]
+header = lambda page: str(page).rjust(73).encode() + b'.' + b'\n' * 6
+out, page, on_page = bytearray(header(1)), 1, 0
+for line in lines:
+    if on_page == 54:
+        page += 1
+        out += b'\f' + header(page)
+        on_page = 0
+    out += line + b'\n'
+    on_page += 1
+out += b'\n' * max(0, 60 - on_page)
+open(sys.argv[2], 'wb').write(out)
+PY
+  rm -f "$work/code"
+  stop_server
+  start_session -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \
+    "$(recording_exit "cd '$work' && unset TEXTSHOW_PRINTER && PATH='$work/bin:/usr/bin:/bin' '$program'")"
+  wait_for "the first page" at_rest
+  keys P
+  destination_question
+  to_printer n
+  wait_for "the end of the job through lp" at_rest
+  cmp "$work/lp.input" "$work/expected.lp" || fail "lp received other text than the pages of the plain text"
+  grep -qx 'document-format=text/plain' "$work/lp.args" || fail "lp was not told that the job is text: $(cat "$work/lp.args")"
+  # A failing lp: its status and its last words on row 25.
+  printf '#!/bin/sh\ncat >/dev/null\necho "lp: Error - no default destination available." >&2\nexit 1\n' >"$work/bin/lp"
+  keys P
+  destination_question
+  to_printer n
+  wait_for "the failure of lp" '[[ $(row 25) == "lp failed, status 1: lp: Error - no default destination available. "* ]]'
+  wait_for "the key help after the message" at_rest
+  # No print system at all.
+  rm "$work/bin/lpstat"
+  keys P
+  destination_question
+  keys P
+  wait_for "the printer not ready" '[[ $(row 25) == "   PRINTER NOT READY "* ]]'
+  keys Escape
+  expect_exit 0 "Esc after the jobs through lp"
+fi
 echo "PASS: file $(stat -c %s "$work/OUTFILE") bytes, printer $(stat -c %s "$work/expected.printer") bytes appended"

@@ -16,6 +16,11 @@ PLANTS = [
     ("src/output/print_job.cpp", '#include "viewer/program.h"\n', "goes up or sideways"),
     ("src/platform/posix/keys.cpp", '#include "platform/windows/console.h"\n', "only the core and its own folder"),
     ("tools/pack/document.cpp", '#include "platform/posix/terminal_machine.h"\n', "the tool takes only"),
+    ("src/platform/windows/console_input.cpp", "Keystroke keys[64];\n", "writes the key queue again"),
+    ("src/platform/dos/pc_machine.h", "void (*cleanup_)(void*) = nullptr;\n", "writes the ending cleanup again"),
+    ("src/platform/windows/console_keys.cpp", "constexpr uint8_t kLetters[26] = {30, 48, 46, 32};\n",
+     "writes the PC's keystroke table again"),
+    ("src/platform/posix/frame_output.cpp", "constexpr int kMinRows = kScreenRows - 1;\n", "writes the small-window rule again"),
 ]
 
 

@@ -262,14 +262,21 @@ TEST(Printer, RealDeviceOnAFileAFifoAndACommand) {
   struct Case {
     const char* name;
     std::string setting;
+    std::string message;
   };
-  const Case failing[] = {{"CommandFails", "|false"}, {"FifoWithoutReader", fifo}};
+  // A command that fails says how, with the last line of its error output.
+  const Case failing[] = {
+      {"CommandFails", "|false", "Printer command failed, status 1"},
+      {"CommandComplains", "|cat >/dev/null; echo first >&2; echo 'out of toner' >&2; exit 3",
+       "Printer command failed, status 3: out of toner"},
+      {"FifoWithoutReader", fifo, "   PRINTER NOT READY   "},
+  };
   for (const Case& c : failing) {
     auto run = std::make_unique<DeviceRun>(text, c.setting);
     run->machine.Type("P").Enter().Type("N");
     run->Run();
     EXPECT_EQ(run->machine.bells, 1) << c.name;
-    EXPECT_TRUE(ShowedMessage(run->machine, "   PRINTER NOT READY   ")) << c.name;
+    EXPECT_TRUE(ShowedMessage(run->machine, c.message)) << c.name << ": " << ::testing::PrintToString(run->machine.messages);
     EXPECT_FALSE(run->device.IsOpen()) << c.name;
   }
 }

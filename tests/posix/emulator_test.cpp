@@ -208,17 +208,37 @@ void Script(ScriptedMachine& m) {
   m.Esc();
 }
 
-void RunSession(const Terminal& terminal) {
-  const TestDocument doc(SessionDocument());
+// A checkerboard: every cell in the other colour than its neighbours, and than the cell a page
+// (22 lines) on.
+std::string CheckerboardDocument() {
+  std::string text = "fCheckerboard\r";
+  for (int line = 0; line < 60; ++line) {
+    for (int column = 0; column < 80; ++column) {
+      text += (line + column + line / 22) % 2 == 0 ? '\x03' : '\x04';
+      text += static_cast<char>('a' + (line + column) % 26);
+    }
+    text += '\r';
+  }
+  return text;
+}
+
+void CheckerboardScript(ScriptedMachine& m) {
+  m.Ext(scan::PgDn).Ext(scan::Down).Ext(scan::PgDn).Ext(scan::Up).Ext(scan::PgUp).Ext(scan::End).Ext(scan::Home);
+  m.Esc();
+}
+
+void RunSession(const Terminal& terminal, const std::string& text = SessionDocument(), void (*script)(ScriptedMachine&) = Script,
+                int leastFrames = 60) {
+  const TestDocument doc(text);
   EmulatedMachine m(terminal);
   if (terminal.mode == ColourMode::Mono) {
     m.videoMode = 7;
     m.egaVga = false;
   }
-  Script(m);
+  script(m);
   const RunResult r = RunProgram(m, doc);
   EXPECT_EQ(r.code, 0) << Describe(terminal);
-  EXPECT_GT(m.frames, 60) << Describe(terminal);
+  EXPECT_GT(m.frames, leastFrames) << Describe(terminal);
   EXPECT_EQ(m.mismatches, 0) << Describe(terminal) << "\n" << m.report;
 }
 
@@ -226,6 +246,14 @@ TEST(emulator, EveryFrameOfASessionMatchesCellByCell) {
   for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
     for (bool erase : {false, true}) {
       for (bool utf8 : {true, false}) RunSession(Terminal{mode, utf8, erase});
+    }
+  }
+}
+
+TEST(emulator, ACheckerboardMatchesCellByCell) {
+  for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
+    for (bool erase : {false, true}) {
+      for (bool utf8 : {true, false}) RunSession(Terminal{mode, utf8, erase}, CheckerboardDocument(), CheckerboardScript, 7);
     }
   }
 }

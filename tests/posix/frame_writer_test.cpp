@@ -464,6 +464,58 @@ TEST(TerminalFrame, ViewerStepsCostTheirChangeAndLittleMore) {
   ExpectShows(vt, prompt);
 }
 
+// Rows whose colour changes every cell or so: the text rows in `attrs` by turns, flipped by
+// `phase` (an odd one makes every letter a capital, so that no row stands elsewhere), with every
+// `blankEvery`th cell a blank (0: none).
+VideoFrame Checkerboard(std::initializer_list<uint8_t> attrs, int phase, int blankEvery = 0) {
+  VideoFrame f = Blank();
+  const std::vector<uint8_t> cycle(attrs);
+  for (int row = 2; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const bool blank = blankEvery != 0 && column % blankEvery == 0;
+      const char glyph = blank ? ' ' : static_cast<char>((phase % 2 == 0 ? 'a' : 'A') + (row + column) % 26);
+      Put(f, column, row, std::string(1, glyph), cycle[static_cast<size_t>(row + column + phase) % cycle.size()]);
+    }
+  }
+  return f;
+}
+
+// A page of such rows costs its glyphs and a move over each cell of the other colour, not a
+// colour change per cell; and the terminal ends up showing every cell in its own colours.
+TEST(TerminalFrame, RowsWhoseColoursChangeEveryCellAreDrawnByColour) {
+  struct Case {
+    const char* name;
+    std::initializer_list<uint8_t> attrs;
+    int blankEvery;
+    size_t most;  // bytes of the page step at most; 0: any
+  };
+  // Two colours: per row 80 glyphs, then 40 glyphs with a move over each cell between.
+  const Case cases[] = {
+      {"two colours", {0x07, 0x0E}, 0, 23 * (80 + 40 * 4 + 2 * 20 + 8)},
+      {"three colours and blanks", {0x07, 0x0E, 0x1F}, 7, 0},
+      {"two colours and blanks", {0x4C, 0x40}, 3, 0},
+  };
+  for (const Case& c : cases)
+  for (ColourMode mode : {ColourMode::Mono, ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
+    SCOPED_TRACE(testing::Message() << c.name << ", mode " << static_cast<int>(mode));
+    auto w = Settled(mode, Checkerboard(c.attrs, 0, c.blankEvery));
+    VtReplay vt;
+    vt.Feed(FrameWriter(Caps(mode)).Render(Checkerboard(c.attrs, 0, c.blankEvery)));
+    const VideoFrame next = Checkerboard(c.attrs, 1, c.blankEvery);
+    const std::string bytes(w->Render(next));
+    vt.Feed(bytes);
+    if (c.most != 0 && mode != ColourMode::Mono) {
+      EXPECT_LE(bytes.size(), c.most);
+    }
+    ASSERT_TRUE(vt.faults().empty()) << vt.faults().front();
+    VtReplay full;
+    full.Feed(FrameWriter(Caps(mode)).Render(next));
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) ASSERT_EQ(vt.At(column, row), full.At(column, row)) << column << "," << row;
+    }
+  }
+}
+
 TEST(TerminalFrame, ABlankRowTailInOnePenIsOneErase) {
   VideoFrame f;
   for (int row = 1; row <= 25; ++row) Put(f, 1, row, std::string(80, ' '), 0x1F);

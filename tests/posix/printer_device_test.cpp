@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "document/cp437.h"
 #include "posix/processes.h"
 #include "support/viewer_run.h"
 
@@ -68,11 +69,127 @@ TEST(PrinterDevice, MissingPathOrDirectoryIsNotReady) {
   }
 }
 
-TEST(PrinterDevice, UnsetMeansDevLp0) {
+// The print system as the stand-ins on PATH make it: lpstat answers as CUPS's does in the C
+// locale, lp records its arguments and its input. They stand first on PATH; without a print
+// system PATH holds nothing else, so that the machine's own is never reached.
+class PrintSystem {
+ public:
+  enum class Kind { WithDefault, NoDefault, FailingLp, None };
+
+  explicit PrintSystem(Kind kind) : bin_(dir_.path() / "bin") {
+    std::filesystem::create_directory(bin_);
+    const std::string at = dir_.path().string();
+    if (kind == Kind::None) {
+      setenv("PATH", bin_.c_str(), 1);
+      return;
+    }
+    Script("lpstat", kind == Kind::NoDefault ? "echo 'no system default destination'"
+                                             : "[ \"$LC_ALL\" = C ] && echo 'system default destination: office'");
+    Script("lp", kind == Kind::FailingLp
+                     ? "cat >/dev/null; echo 'lp: warming up' >&2; echo 'lp: Error - The printer or class does not exist.' >&2; exit 1"
+                     : "printf '%s\\n' \"$@\" > '" + at + "/lp.args'; cat > '" + at + "/lp.input'");
+    Path();
+  }
+  ~PrintSystem() { setenv("PATH", path_.c_str(), 1); }
+
+  std::string Args() const { return ReadFile(dir_.path() / "lp.args"); }
+  std::string Input() const { return ReadFile(dir_.path() / "lp.input"); }
+
+ private:
+  void Script(const std::string& name, const std::string& body) {
+    WriteFile(bin_ / name, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(bin_ / name, std::filesystem::perms::owner_all);
+  }
+  void Path() { setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1); }
+
+  TempDir dir_;
+  std::filesystem::path bin_;
+  std::string path_ = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+};
+
+TEST(PrintSystem, UnsetWithoutDevLp0PrintsTextThroughLp) {
   if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
+  PrintSystem lp(PrintSystem::Kind::WithDefault);
+  // The whole viewer, as the terminal machine hands it the printer.
+  ViewerRun run("p\rCr\x8Ame \x06" "bold\x05 \x0f" "2\x03under\x04\t\xDA\xC4\xBF\r" + NumberedLines(2, 60));
   PrinterDevice device(nullptr);
-  EXPECT_FALSE(Ready(device.Status()));
-  EXPECT_FALSE(device.Open());
+  run.machine.device = &device;
+  run.machine.output = {OutputText::Utf8Lf, 66, "OUTFILE", &Utf8Glyph};
+  run.machine.Type("P").Enter().Type("N");
+  run.Run();
+  EXPECT_EQ(run.machine.bells, 0);
+  EXPECT_EQ(lp.Args(), "-s\n-t\ntextshow\n-o\ndocument-format=text/plain\n");
+  const std::string header1 = std::string(72, ' ') + "1.\n\n\n\n\n\n";
+  const std::string header2 = std::string(72, ' ') + "2.\n\n\n\n\n\n";
+  EXPECT_EQ(lp.Input(), header1 + "Crème bold under        ┌─┐\n" + NumberedLines(2, 54, "\n") + "\f" + header2 +
+                            NumberedLines(55, 60, "\n") + std::string(54, '\n'));
+}
+
+TEST(PrintSystem, ReadyWhenLpstatNamesADefault) {
+  if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
+  struct Case {
+    const char* name;
+    PrintSystem::Kind kind;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"Default", PrintSystem::Kind::WithDefault, true},
+      {"NoDefault", PrintSystem::Kind::NoDefault, false},
+      {"NoPrintSystem", PrintSystem::Kind::None, false},
+  };
+  for (const Case& c : cases) {
+    PrintSystem lp(c.kind);
+    PrinterDevice device(nullptr);
+    EXPECT_EQ(Ready(device.Status()), c.ready) << c.name;
+  }
+}
+
+TEST(PrintSystem, NoneMeansPrinterNotReady) {
+  if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
+  PrintSystem none(PrintSystem::Kind::None);
+  ViewerRun run("p\rText\r");
+  PrinterDevice device(nullptr);
+  run.machine.device = &device;
+  run.machine.Type("P").Enter().Type("N");
+  run.Run();
+  EXPECT_EQ(run.machine.bells, 1);
+  EXPECT_TRUE(ShowedMessage(run.machine, "   PRINTER NOT READY   "));
+  EXPECT_EQ(run.machine.printerOpenCount, 0);
+}
+
+// A failing lp is told with its status and its last words; the whole of its error output goes
+// to standard error, which here is no terminal.
+TEST(PrintSystem, FailingLpIsTold) {
+  if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
+  PrintSystem lp(PrintSystem::Kind::FailingLp);
+  TempDir dir;
+  const int saved = dup(STDERR_FILENO);
+  const int log = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(log, 0);
+  dup2(log, STDERR_FILENO);
+  ViewerRun run("p\rText\r");
+  PrinterDevice device(nullptr);
+  run.machine.device = &device;
+  run.machine.Type("P").Enter().Type("N");
+  run.Run();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(log);
+  EXPECT_EQ(run.machine.bells, 1);
+  EXPECT_TRUE(ShowedMessage(run.machine, "lp failed, status 1: lp: Error - The printer or class does not exist."))
+      << ::testing::PrintToString(run.machine.messages);
+  EXPECT_EQ(ReadFile(dir.path() / "stderr"), "lp: warming up\nlp: Error - The printer or class does not exist.\n");
+}
+
+// What a failing command says reaches row 25 as plain ASCII, cut to the row.
+TEST(PrinterDevice, FailureIsPlainAndFitsTheRow) {
+  PrinterDevice device("|printf 'caf\\303\\251 \\033]0;x\\007 %090d\\n\\n' 0 >&2; exit 2");
+  ASSERT_TRUE(device.Open());
+  EXPECT_FALSE(device.Close());
+  ASSERT_NE(device.Failure(), nullptr);
+  const std::string said(device.Failure());
+  EXPECT_EQ(said.substr(0, 48), "Printer command failed, status 2: caf? ?]0;x? 00");
+  EXPECT_EQ(said.size(), 79u);
 }
 
 TEST(PrinterDevice, FifoWithoutReaderIsReadyButDoesNotOpen) {

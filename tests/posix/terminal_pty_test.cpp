@@ -54,6 +54,7 @@ class PtyProgram {
     bool controllingTerminal = true;   // the pseudo-terminal is the program's controlling terminal
     bool inputFromNull = false;        // standard input is /dev/null
     std::vector<std::string> wrapper;  // a command that runs the program (strace ...)
+    std::vector<std::string> arguments;  // the program's own
     std::vector<int> blocked;          // signals the parent leaves blocked
     rlim_t fileSizeLimit = RLIM_INFINITY;
   };
@@ -67,6 +68,7 @@ class PtyProgram {
     }
     std::vector<std::string> args = options.wrapper;
     args.push_back(Built("textshow"));
+    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", std::string("PATH=") + std::getenv("PATH"),
                                     "HOME=/nonexistent"};
     env.insert(env.end(), options.env.begin(), options.env.end());
@@ -363,6 +365,94 @@ TEST(SmallTerminal, EscOnTheNoticeBehindAFullKeyQueue) {
   EXPECT_TRUE(ExitedWith(p.Wait(2000), 0));
   std::cout << "Esc ended it in " << Elapsed(start) << " ms\n";
   EXPECT_TRUE(p.Cooked());
+}
+
+// The break is taken when it reaches the program, not after the keys typed before it, and not
+// after a message that stands or a wait: Ctrl-C behind 3,000 typed Repeats of a failed search,
+// at once while "NOT FOUND" stands for its two seconds.
+TEST(Break, TakenAtOnceWhateverWasTypedBefore) {
+  struct Case {
+    const char* name;
+    int keysAhead;
+  };
+  const Case cases[] = {{"WhileAMessageStands", 0}, {"Behind3000RepeatsOfAFailedSearch", 3000}};
+  for (const Case& c : cases) {
+    PtyProgram p;
+    ASSERT_TRUE(p.Started()) << c.name;
+    p.Type("Fqqqzzzqqq\r");
+    ASSERT_TRUE(p.ReadUntil("NOT FOUND", 0, 3000)) << c.name;
+    p.Type(std::string(c.keysAhead, 'r'));
+    const auto start = Clock::now();
+    p.Type("\x03");
+    const auto status = p.Wait(30000);
+    std::cout << c.name << ": Ctrl-C ended it in " << Elapsed(start) << " ms\n";
+    EXPECT_LT(Elapsed(start), 1000) << c.name;
+    EXPECT_TRUE(ExitedWith(status, 255)) << c.name;
+    EXPECT_TRUE(p.Cooked()) << c.name;
+  }
+}
+
+// --- The program's own options -------------------------------------------------------------------
+
+std::string ProjectVersion() {
+  const std::string cache = ReadFile(Built("CMakeCache.txt"));
+  const std::string key = "CMAKE_PROJECT_VERSION:STATIC=";
+  const size_t at = cache.find(key);
+  return at == std::string::npos ? "" : cache.substr(at + key.size(), cache.find('\n', at) - at - key.size());
+}
+
+// What the program writes to standard output through a pipe, and its exit code.
+std::pair<std::string, int> ThroughAPipe(const std::string& argument) {
+  const std::string command = Built("textshow") + " '" + argument + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// --help and -h print the usage, --version the version, to standard output whether or not it is
+// a terminal, with exit code 0 and the terminal left alone; every other rejected argument still
+// gets "Valid colours 0..18", and /? is one of them here.
+TEST(Options, HelpAndVersionOnATerminalAndThroughAPipe) {
+  const std::string usage = "Usage: textshow [SCHEME | --help | --version]\n";
+  const std::string version = "textshow " + ProjectVersion() + "\n";
+  ASSERT_NE(ProjectVersion(), "");
+  struct Case {
+    const char* argument;
+    std::string first;  // the first line written; empty: the argument is rejected
+  };
+  const Case cases[] = {{"--help", usage}, {"-h", usage}, {"--version", version}, {"/?", ""}, {"--helps", ""},
+                        {"-help", ""},     {"--version=1", ""}};
+  for (const Case& c : cases) {
+    PtyProgram::Options options;
+    options.arguments = {c.argument};
+    PtyProgram p(options);
+    const auto status = p.Wait(3000);
+    EXPECT_TRUE(ExitedWith(status, 0)) << c.argument;
+    EXPECT_EQ(p.output().find("\x1b[?1049"), std::string::npos) << c.argument << ": the alternate screen";
+    EXPECT_TRUE(p.Cooked()) << c.argument;
+    if (c.first.empty()) {
+      EXPECT_NE(p.output().find("Valid colours 0..18"), std::string::npos) << c.argument;
+      continue;
+    }
+    // On the terminal, LF reads as CR LF.
+    std::string onTerminal = c.first;
+    onTerminal.insert(onTerminal.size() - 1, "\r");
+    EXPECT_EQ(p.output().substr(0, onTerminal.size()), onTerminal) << c.argument;
+    const auto [out, code] = ThroughAPipe(c.argument);
+    EXPECT_EQ(code, 0) << c.argument;
+    EXPECT_EQ(out.substr(0, c.first.size()), c.first) << c.argument;
+    if (c.first == usage) {
+      for (const char* part : {"0 to 18", "Keys:", "Esc", "F: find", "Environment:", "TEXTSHOW_COLORS", "TEXTSHOW_PRINTER"}) {
+        EXPECT_NE(out.find(part), std::string::npos) << c.argument << ": " << part;
+      }
+      EXPECT_EQ(out.find('\r'), std::string::npos);
+    } else {
+      EXPECT_EQ(out, version);
+    }
+  }
 }
 
 // Output stopped while the program was stopped (as ^S does at the shell, or tcflow) starts again

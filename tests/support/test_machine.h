@@ -41,6 +41,9 @@ class TestMachine : public Machine {
   uint8_t printerStatus = 0x90;  // ready
   bool printerOpens = true;
   bool printerCloseFails = false;
+  OutputText printerText = OutputText::Pc;  // what the opened printer takes
+  const char* printerFailure = nullptr;     // what a failed printer says of itself
+  OutputSettings output;                    // the PC's, unless a test sets another platform's
 
   // Observations.
   int bells = 0;
@@ -70,6 +73,9 @@ class TestMachine : public Machine {
     printerIsOpen = false;
     return !printerCloseFails && !printerFailed;
   }
+  OutputText PrinterText() override { return printerText; }
+  const char* PrinterFailure() override { return printerFailure; }
+  const OutputSettings& Output() override { return output; }
   bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
   bool FileOpen(std::string_view path) override { return file_.Open(path); }
   bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) override {

@@ -38,6 +38,10 @@ class OutputMachine : public ScriptedMachine {
     return device ? device->Write(bytes, count) : ScriptedMachine::PrinterWrite(bytes, count);
   }
   bool PrinterClose() override { return device ? device->Close() : ScriptedMachine::PrinterClose(); }
+  OutputText PrinterText() override { return device ? device->Text() : ScriptedMachine::PrinterText(); }
+  const char* PrinterFailure() override {
+    return device ? device->Failure() : ScriptedMachine::PrinterFailure();
+  }
 
   // Row 25 at each key read, cut of trailing blanks.
   std::vector<std::string> PromptsAtKeyReads() const;

@@ -114,6 +114,8 @@ int Main(int argc, char** argv) {
   m.onKeyRead = [&](const VideoFrame&) { waitsBefore.push_back(m.waits.size()); };
   TestDocument doc(text);
   doc.Colours(static_cast<uint8_t>(status), static_cast<uint8_t>(normal), static_cast<uint8_t>(highlight));
+  // The terminal machine's file dialog: a field as wide as the row allows.
+  m.output = {OutputText::Utf8Lf, 66, "OUTFILE", &Utf8Glyph};
   RunProgram(m, doc);
   size_t wait = 0;
   for (size_t read = 0; read < m.atKeyReads.size(); ++read) {

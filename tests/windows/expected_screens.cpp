@@ -2,7 +2,8 @@
 // hold the Windows console to. It reads the document block out of the program under test, runs
 // the whole viewer on the scripted machine in the current folder (where a file job writes its
 // file) and prints the frame at every key read.
-//   windows_expected PROGRAM [--args TEXT] [--printed FILE] CHAR,SCAN...
+//   windows_expected PROGRAM [--args TEXT] [--printed FILE] [--save-cp437] [--drawn-printer]
+//                    CHAR,SCAN...
 // Output: per key read, "screen N", 25 rows of "GLYPHS<TAB>ATTRIBUTES" (UTF-8, hex), and
 // "cursor COLUMN ROW VISIBLE"; then "exit CODE" (-1: still running at the script's end).
 #include <cstdio>
@@ -34,12 +35,18 @@ int main(int argc, char** argv) {
   doc.Colours(block.colours.status, block.colours.normal, block.colours.highlight);
 
   test::ScriptedMachine machine;
+  // The console machine's saves: UTF-8 text with CR LF, a name as long as the row allows.
+  machine.output = {OutputText::Utf8CrLf, 66, "OUTFILE.TXT", &Utf8Glyph};
   std::string args, printedFile;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--args") == 0 && i + 1 < argc) {
       args = argv[++i];
     } else if (std::strcmp(argv[i], "--printed") == 0 && i + 1 < argc) {
       printedFile = argv[++i];
+    } else if (std::strcmp(argv[i], "--drawn-printer") == 0) {
+      machine.printerText = OutputText::Utf8Styled;
+    } else if (std::strcmp(argv[i], "--save-cp437") == 0) {
+      machine.output.file = OutputText::Pc;
     } else if (std::strcmp(argv[i], "break") == 0) {
       machine.Break();
     } else {

@@ -147,9 +147,9 @@ def differences(cells, expected, first_row=1):
     return diff
 
 
-def oracle(program, keys, args="", work=None, printed=None):
+def oracle(program, keys, args="", work=None, printed=None, options=()):
     """The scripted machine's frames at every key read, its cursors, and its exit code."""
-    command = [ORACLE, program]
+    command = [ORACLE, program] + list(options)
     if args:
         command += ["--args", args]
     if printed:
@@ -183,10 +183,10 @@ def wait_for_frame(session, frame, what, first_row=1, timeout=10):
         time.sleep(0.05)
 
 
-def scripted(work, program, keys, args="", env=None, first_row=1, rows=25):
+def scripted(work, program, keys, args="", env=None, first_row=1, rows=25, options=()):
     """Runs the keys on the scripted machine and on the console, one key at a time, each screen
     held to the scripted machine's; the session is left running for more checks."""
-    frames, code = oracle(program, keys, args, work=os.path.join(work, "oracle"))
+    frames, code = oracle(program, keys, args, work=os.path.join(work, "oracle"), options=options)
     session = Session(work, program, args, env, rows=rows)
     try:
         wait_for_frame(session, frames[0], "at the start", first_row)
@@ -258,30 +258,78 @@ def case_editor(work):
     session.close()
 
 
+# A form with codes, links, a tab and characters outside ASCII, in code page 437, and what a
+# save makes of it: UTF-8 text, codes and link targets gone, the tab as 8 blanks; or the PC's
+# bytes (TEXTSHOW_SAVE=cp437).
+SAMPLE = (b"fSaving\r\n" b"Cr\x8ame fra\x8cche\tand \x06bold\x05, \x03under\x04, \x10italic\x11\r\n"
+          b"\x0f" b"3Menu entry \x0f" b"1\x06x\x05\r\n" b"\xda\xc4\xbf \x9c" b"5 \xe1\r\n")
+SAMPLE_TEXT = ["Crème fraîche        and bold, under, italic", "Menu entry x", "┌─┐ £5 ß"]
+SAMPLE_PC = (b"Cr\x8ame fra\x8cche        and \x06bold\x05, \x03under\x04, \x10italic\x11\r\n"
+             b"Menu entry \x06x\x05\r\n\xda\xc4\xbf \x9c" b"5 \xe1\r\n")
+
+
+def saved(work, name, timeout=10):
+    path = os.path.join(work, name)
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.3)
+    return open(path, "rb").read() if os.path.exists(path) else None
+
+
 def case_print_to_file(work):
-    doc = b"fSaving\r\n" + b"Tab\there, \x06bold\x05 and a \x0f" + b"12link\r\n" + numbered(b"", 40)
-    program = packed(work, doc)
+    """The offered OUTFILE.TXT: UTF-8 text with CR LF; saved again after the question."""
+    program = packed(work, SAMPLE + numbered(b"", 40))
     keys = tokens("P", "F", "Enter")
     session, _ = scripted(work, program, keys)
     try:
-        written = os.path.join(work, "OUTFILE")
-        deadline = time.monotonic() + 10
-        while not os.path.exists(written) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.3)
-        got, want = open(written, "rb").read(), open(os.path.join(work, "oracle", "OUTFILE"), "rb").read()
+        got = saved(work, "OUTFILE.TXT")
+        want_head = "".join(line + "\r\n" for line in SAMPLE_TEXT).encode()
+        if got is None or not got.startswith(want_head) or not got.endswith(b"Line 40\r\n"):
+            raise Failure("OUTFILE.TXT is not the text with CR LF:\n%r" % (got or b"")[:200])
+        want = open(os.path.join(work, "oracle", "OUTFILE.TXT"), "rb").read()
         if got != want:
-            raise Failure("OUTFILE differs from the scripted machine's:\n%r\n%r" % (got[:200], want[:200]))
+            raise Failure("OUTFILE.TXT differs from the scripted machine's:\n%r\n%r" % (got[:200], want[:200]))
         # Saved again: the question, and the old file replaced only when the job is done.
-        for t, frame in [("P", None), ("F", None), ("Enter", None)]:
+        for t in ("P", "F", "Enter"):
             session.send(t)
         time.sleep(0.5)
         if "Overwrite" not in session.text():
             raise Failure("no question before the file is replaced:\n" + session.text())
         session.send("y")
         time.sleep(1)
-        if open(written, "rb").read() != want or [n for n in os.listdir(work) if n.startswith("~textshow")]:
+        if open(os.path.join(work, "OUTFILE.TXT"), "rb").read() != want or [
+                n for n in os.listdir(work) if n.startswith("~textshow")]:
             raise Failure("the replaced file is not the job's, or a temporary file stayed: %s" % os.listdir(work))
+    finally:
+        session.close()
+
+
+def case_save_pc_bytes(work):
+    """TEXTSHOW_SAVE=cp437: the PC's bytes, codes and all, with CR LF."""
+    program = packed(work, SAMPLE)
+    session, _ = scripted(work, program, tokens("P", "F", "Enter"), env={"TEXTSHOW_SAVE": "cp437"},
+                          options=["--save-cp437"])
+    try:
+        got = saved(work, "OUTFILE.TXT")
+        if got != SAMPLE_PC:
+            raise Failure("TEXTSHOW_SAVE=cp437 saved\n%r, expected\n%r" % (got, SAMPLE_PC))
+    finally:
+        session.close()
+
+
+def case_save_long_name(work):
+    """A 60-character path typed in full is the file's name: nothing is cut."""
+    folder = "Documents-letters-to-the-society"
+    os.makedirs(os.path.join(work, folder))
+    name = folder + "\\" + "application-form-2025.txt"
+    name += "x" * (60 - len(name))
+    assert len(name) == 60
+    session, _ = scripted(work, packed(work, SAMPLE), tokens("P", "F", name, "Enter"))
+    try:
+        on_disk = os.path.join(work, folder, name.split("\\")[1])
+        if saved(work, on_disk) is None:
+            raise Failure("no file %s; the folder holds %s" % (name, os.listdir(os.path.join(work, folder))))
     finally:
         session.close()
 
@@ -327,8 +375,66 @@ def case_print_to_file_printer(work):
     print_job(work, "printer.prn", "printer.prn", before=b"EARLIER JOB\r\n")
 
 
+def case_drawn_page(work):
+    """What a queue drawn through its driver gets, the job's styled text, drawn as pages into
+    metafiles and read back: the lines where the page puts them, bold, underline and italic
+    where the codes are, a page at each form feed (page length 13: a line a page)."""
+    program = packed(work, SAMPLE.replace(b"fSaving", b"pSaving"))
+    stream = os.path.join(work, "styled.prn")
+    oracle(program, tokens("P", "13", "Enter", "n"), work=os.path.join(work, "oracle"), printed=stream,
+           options=["--drawn-printer"])
+    # Into a file, not a pipe: what wine starts for the drawing may hold a pipe open long after.
+    report = os.path.join(work, "drawn.txt")
+    with open(report, "wb") as out:
+        subprocess.run(["wine", os.path.join(WINDOWS, "page-drawing.exe"), stream, "13"], env=wine_env(),
+                       stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, check=True)
+    drawn = open(report, "rb").read().decode("utf-8").splitlines()
+
+    def runs(page, row, pieces):
+        out, column = [], 1
+        for style, text in pieces:
+            out.append("%d %d %d %s %s" % (page, row, column, style, text))
+            column += len(text)
+        return out
+
+    want = []
+    for page, pieces in enumerate([[("-", "Crème fraîche        and "), ("b", "bold"), ("-", ", "), ("u", "under"),
+                                    ("-", ", "), ("i", "italic")],
+                                   [("-", "Menu entry "), ("b", "x")], [("-", "┌─┐ £5 ß")]], start=1):
+        want += runs(page, 1, [("-", "%73d." % page)]) + runs(page, 7, pieces)
+    want.append("pages 3")
+    if drawn != want:
+        raise Failure("the drawn pages:\n%s\nexpected:\n%s" % ("\n".join(drawn), "\n".join(want)))
+
+
+def case_printer_command_keeps_off_the_keys(work):
+    """A printer command that reads the console reads none of the reader's keys: Esc, given
+    while it waits, ends the job."""
+    program = packed(work, b"pPrinting\r\nText\r\n")
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": "|cmd /c type con > con.txt"})
+    try:
+        wait_text(session, "Esc to exit")
+        for t in tokens("P", "Enter", "n"):
+            session.send(t)
+        wait_text(session, "PRINTING")
+        time.sleep(1)
+        for t in tokens("abc", "Enter", "Escape"):
+            session.send(t)
+        deadline = time.monotonic() + 5
+        while "PRINTING" in session.text():
+            if time.monotonic() > deadline:
+                raise Failure("Esc did not end the job of a command that reads the console:\n" + session.text())
+            time.sleep(0.05)
+        got = open(os.path.join(work, "con.txt"), "rb").read() if os.path.exists(os.path.join(work, "con.txt")) else b""
+        if b"abc" in got:
+            raise Failure("the printer command read the reader's keys: %r" % got)
+    finally:
+        session.close()
+
+
 def case_printer_not_ready(work):
-    """The default printer, LPT1, is not there under wine: the beep and the message."""
+    """No default printer under wine, and so LPT1, which is not there either: the beep and the
+    message."""
     program = packed(work, b"pPrinting\r\nText\r\n")
     session = Session(work, program)
     try:
@@ -375,9 +481,9 @@ def case_break(work):
         session.close()
 
 
-def case_stuck_output(work):
-    """A file job into a pipe that never reads waits with the keys served: Ctrl-C ends the
-    program with exit code 255 while the write is pending."""
+def stuck_file_job(work):
+    """The program with a file job into a pipe that never reads, waiting for it to take bytes:
+    the session and the pipe's holder."""
     pipe = "\\\\.\\pipe\\ts%d" % os.getpid()
     holder = subprocess.Popen(["wine", os.path.join(WINDOWS, "console-probe.exe"), "--hold-pipe", pipe],
                               env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -402,6 +508,18 @@ def case_stuck_output(work):
         time.sleep(0.5)
         if "SENDING TO FILE" not in session.text():
             raise Failure("the job ended although the pipe takes nothing:\n" + session.text())
+    except Exception:
+        session.close()
+        holder.kill()
+        raise
+    return session, holder
+
+
+def case_stuck_output(work):
+    """A file job into a pipe that never reads waits with the keys served: Ctrl-C ends the
+    program with exit code 255 while the write is pending."""
+    session, holder = stuck_file_job(work)
+    try:
         session.tm("send-keys", "-t", "main", "C-c")
         code = session.exit_code()
         if code != 255:
@@ -409,6 +527,63 @@ def case_stuck_output(work):
     finally:
         session.close()
         holder.kill()
+
+
+def case_stuck_output_escape(work):
+    """Esc typed behind a full key queue while the file job waits gives the job up, as on
+    POSIX, and the next Esc ends the program with exit code 0."""
+    session, holder = stuck_file_job(work)
+    try:
+        session.tm("send-keys", "-t", "main", "-l", "x" * 100)
+        time.sleep(0.5)
+        session.send("Escape")
+        deadline = time.monotonic() + 5
+        while "SENDING TO FILE" in session.text():
+            if time.monotonic() > deadline:
+                raise Failure("Esc behind 100 keys did not give the job up:\n" + session.text())
+            time.sleep(0.05)
+        # The job's message stands for 2 s, and the keys typed ahead are read after it: an Esc
+        # typed before they are would be lost behind them, as behind a full BIOS buffer.
+        time.sleep(3)
+        session.send("Escape")
+        code = session.exit_code()
+        if code != 0:
+            raise Failure("Esc after the job was given up: exit code %d" % code)
+    finally:
+        session.close()
+        holder.kill()
+
+
+def case_break_at_once(work):
+    """Ctrl-C is taken when it reaches the program: while a message stands, and behind 3,000
+    typed Repeats of a failed search, no later than Ctrl-C on the page with nothing before it."""
+    times = {}
+    for name, search, ahead in (("on the page", False, 0), ("while a message stands", True, 0),
+                                ("behind 3000 Repeats", True, 3000)):
+        session = Session(work, os.path.join(WINDOWS, "textshow.exe"))
+        try:
+            wait_text(session, "Esc to exit")
+            time.sleep(0.3)
+            if search:
+                session.send("F")
+                session.tm("send-keys", "-t", "main", "-l", "qqqzzzqqq")
+                session.send("Enter")
+                wait_text(session, "NOT FOUND")
+            if ahead:
+                session.tm("send-keys", "-t", "main", "-l", "r" * ahead)
+            started = time.monotonic()
+            session.tm("send-keys", "-t", "main", "C-c")
+            code = session.exit_code(timeout=60)
+            times[name] = time.monotonic() - started
+        finally:
+            session.close()
+        os.remove(os.path.join(work, "code"))
+        if code != 255:
+            raise Failure("Ctrl-C %s: exit code %d" % (name, code))
+    print("; ".join("Ctrl-C %s ended it in %.2f s" % item for item in times.items()))
+    for name, seconds in times.items():
+        if seconds > times["on the page"] + 1.0:
+            raise Failure("Ctrl-C %s took %.2f s, on the page %.2f s" % (name, seconds, times["on the page"]))
 
 
 def start_save(work, program, name, existing):
@@ -419,7 +594,7 @@ def start_save(work, program, name, existing):
     for t in ("P", "F"):
         session.send(t)
     wait_text(session, "Send to file:")
-    for _ in range(7):
+    for _ in range(len("OUTFILE.TXT")):  # the name offered
         session.send("BSpace")
     session.tm("send-keys", "-t", "main", "-l", name)
     return session
@@ -522,6 +697,28 @@ def case_colour_argument(work):
     # A valid one selects the scheme, as on the scripted machine.
     session, _ = scripted(work, os.path.join(WINDOWS, "textshow.exe"), [], args="$0A")
     session.close()
+
+
+def case_options(work):
+    """--help, -h and /? print the usage, --version the version, to standard output (a pipe, and
+    the console) with exit code 0; another rejected argument still gets "Valid colours 0..18"."""
+    program = os.path.join(WINDOWS, "textshow.exe")
+    usage = b"Usage: textshow [SCHEME | --help | /? | --version]\r\n"
+    for argument, first in (("--help", usage), ("-h", usage), ("/?", usage), ("--version", b"textshow 1.0.0\r\n")):
+        got = subprocess.run(["wine", program, argument], capture_output=True, env=wine_env(), cwd=work)
+        if got.returncode != 0 or not got.stdout.startswith(first):
+            raise Failure("%s through a pipe: exit %d, %r" % (argument, got.returncode, got.stdout[:200]))
+        if first == usage and (b"TEXTSHOW_PRINTER" not in got.stdout or b"Keys:" not in got.stdout):
+            raise Failure("%s: the usage lacks the keys or the environment: %r" % (argument, got.stdout))
+    for argument, text in (("/?", "Usage: textshow"), ("--helps", "Valid colours 0..18")):
+        session = Session(work, program, argument)
+        try:
+            code = session.exit_code()
+            if code != 0 or text not in session.text():
+                raise Failure("%s in the console: exit code %d, screen:\n%s" % (argument, code, session.text()))
+        finally:
+            session.close()
+        os.remove(os.path.join(work, "code"))
 
 
 def case_sizes(work):

@@ -6,6 +6,7 @@
 
 #include "document/block.h"
 #include "pack/elf_file.h"
+#include "pack/html_file.h"
 #include "pack/mz_file.h"
 #include "pack/pe_file.h"
 
@@ -49,12 +50,18 @@ std::optional<size_t> CapacityFromContents(std::string_view file, size_t blockOf
 }  // namespace
 
 size_t CountMarkers(std::string_view bytes) {
+  if (IsWebPage(bytes) && WebPageProblem(bytes).empty()) return CountMarkers(WebPageModule(bytes));
   size_t count = 0;
   for (size_t at = bytes.find(kMarker); at != std::string_view::npos; at = bytes.find(kMarker, at + 1)) ++count;
   return count;
 }
 
 std::string LocateBlock(std::string_view file, BlockLocation& where) {
+  // A web page: the block stands in its module.
+  if (IsWebPage(file)) {
+    if (const std::string problem = WebPageProblem(file); !problem.empty()) return problem;
+    return LocateBlock(WebPageModule(file), where);
+  }
   if (const std::string problem = ElfProblem(file); !problem.empty()) return problem;
   if (const std::string problem = MzProblem(file); !problem.empty()) return problem;
   if (const std::string problem = PeProblem(file); !problem.empty()) return problem;
@@ -73,6 +80,7 @@ std::string LocateBlock(std::string_view file, BlockLocation& where) {
 }
 
 BlockContents ReadBlock(std::string_view file, const BlockLocation& where) {
+  if (IsWebPage(file)) return ReadBlock(WebPageModule(file), where);
   BlockContents block;
   const size_t stored = Le(file, where.offset, 2);
   const size_t length = stored == 0 ? 0 : std::min(stored - 1, where.capacity);
@@ -85,6 +93,7 @@ BlockContents ReadBlock(std::string_view file, const BlockLocation& where) {
 }
 
 std::string WithBlock(std::string_view file, const BlockLocation& where, const BlockContents& block) {
+  if (IsWebPage(file)) return WithWebPageModule(file, WithBlock(WebPageModule(file), where, block));
   std::string out(file);
   const size_t stored = block.text.size() + 1;
   out[where.offset] = static_cast<char>(stored & 0xFF);

@@ -31,7 +31,7 @@ BlockContents ReadBlock(std::string_view file, const BlockLocation& where);
 // The program file with its block replaced; text.size() must not exceed the capacity.
 std::string WithBlock(std::string_view file, const BlockLocation& where, const BlockContents& block);
 
-// Counts the occurrences of the block marker in bytes.
+// Counts the occurrences of the block marker in a program file (a web page: in its module).
 size_t CountMarkers(std::string_view bytes);
 
 }  // namespace textshow::pack

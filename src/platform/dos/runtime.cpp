@@ -32,21 +32,22 @@ void* memset(void* destination, int value, size_t count) {
   return destination;
 }
 
+// The string instructions compare and scan at the PC's own speed; DS = ES in this program.
 int memcmp(const void* a, const void* b, size_t count) {
-  const volatile uint8_t* x = static_cast<const uint8_t*>(a);
-  const volatile uint8_t* y = static_cast<const uint8_t*>(b);
-  for (size_t i = 0; i < count; ++i) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  }
-  return 0;
+  if (count == 0) return 0;
+  const uint8_t* x = static_cast<const uint8_t*>(a);
+  const uint8_t* y = static_cast<const uint8_t*>(b);
+  asm volatile("repe cmpsb" : "+S"(x), "+D"(y), "+c"(count) : : "memory", "cc");
+  // Both stand one past the last bytes compared.
+  return x[-1] == y[-1] ? 0 : x[-1] < y[-1] ? -1 : 1;
 }
 
 void* memchr(const void* bytes, int value, size_t count) {
-  const volatile uint8_t* p = static_cast<const uint8_t*>(bytes);
-  for (size_t i = 0; i < count; ++i) {
-    if (p[i] == static_cast<uint8_t>(value)) return const_cast<uint8_t*>(static_cast<const uint8_t*>(bytes) + i);
-  }
-  return nullptr;
+  if (count == 0) return nullptr;
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  asm volatile("repne scasb" : "+D"(p), "+c"(count) : "a"(value) : "memory", "cc");
+  // One past the last byte looked at, which is the one sought unless the count ran out first.
+  return p[-1] == static_cast<uint8_t>(value) ? const_cast<uint8_t*>(p - 1) : nullptr;
 }
 
 size_t strlen(const char* text) {

@@ -2,6 +2,8 @@
 
 #include "platform/dos/bios.h"
 
+#include <cstring>
+
 namespace textshow::dos {
 namespace {
 
@@ -37,6 +39,14 @@ bool AnswersEgaVgaQueries() {
 
 uint16_t Cell(const VideoFrame& frame, int index) {
   return static_cast<uint16_t>(frame.cells[index * 2] | (frame.cells[index * 2 + 1] << 8));
+}
+
+// Whether `count` cells at `frame` (character, attribute) equal those at `shown`: one REPE CMPSW,
+// as fast as the PC compares. DS = ES here.
+bool SameCells(const uint8_t* frame, const uint16_t* shown, uint16_t count) {
+  bool same;
+  asm volatile("repe cmpsw" : "=@ccz"(same), "+S"(frame), "+D"(shown), "+c"(count) : : "memory");
+  return same;
 }
 
 }  // namespace
@@ -121,15 +131,16 @@ void PcScreen::Scroll(const RowScroll& scroll, const VideoFrame& frame) {
   Interrupt<0x10>(r);
   const uint16_t blank = static_cast<uint16_t>((fill << 8) | ' ');
   auto row = [](int n) { return shown_ + (n - 1) * kScreenColumns; };
+  const size_t kept = static_cast<size_t>(bottom - top + 1 - rows) * kScreenColumns * sizeof(uint16_t);
+  const int newTop = up ? bottom - rows + 1 : top;
   if (up) {
-    for (int n = top; n <= bottom; ++n) {
-      for (int col = 0; col < kScreenColumns; ++col) row(n)[col] = n + rows <= bottom ? row(n + rows)[col] : blank;
-    }
+    std::memmove(row(top), row(top + rows), kept);
   } else {
-    for (int n = bottom; n >= top; --n) {
-      for (int col = 0; col < kScreenColumns; ++col) row(n)[col] = n - rows >= top ? row(n - rows)[col] : blank;
-    }
+    std::memmove(row(top + rows), row(top), kept);
   }
+  uint16_t* in = row(newTop);
+  size_t cells = static_cast<size_t>(rows) * kScreenColumns;
+  asm volatile("rep stosw" : "+D"(in), "+c"(cells) : "a"(blank) : "memory");
 }
 
 // One cell into video memory. On a CGA the store waits for a retrace, with interrupts off from
@@ -161,11 +172,15 @@ void PcScreen::Present(const VideoFrame& frame) {
     Scroll(frame.scroll, frame);
   }
   if (frame.blinkEnabled != blink_) SetBlink(frame.blinkEnabled);
-  for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
-    const uint16_t cell = Cell(frame, i);
-    if (cell == shown_[i] && !forgotten_) continue;
-    Store(static_cast<uint16_t>(i * 2), cell);
-    shown_[i] = cell;
+  // Whole rows compared first: most of them stand unchanged.
+  for (int start = 0; start < kScreenColumns * kScreenRows; start += kScreenColumns) {
+    if (!forgotten_ && SameCells(&frame.cells[start * 2], shown_ + start, kScreenColumns)) continue;
+    for (int i = start; i < start + kScreenColumns; ++i) {
+      const uint16_t cell = Cell(frame, i);
+      if (cell == shown_[i] && !forgotten_) continue;
+      Store(static_cast<uint16_t>(i * 2), cell);
+      shown_[i] = cell;
+    }
   }
   forgotten_ = false;
   if (frame.cursorStartLine != cursorStart_ || frame.cursorEndLine != cursorEnd_) {

@@ -76,6 +76,7 @@ Environment ReadEnvironment() {
   env.lcCtype = std::getenv("LC_CTYPE");
   env.lang = std::getenv("LANG");
   env.printer = std::getenv("TEXTSHOW_PRINTER");
+  env.save = std::getenv("TEXTSHOW_SAVE");
   env.escDelay = std::getenv("TEXTSHOW_ESCDELAY");
   env.sshTty = std::getenv("SSH_TTY");
   env.sshConnection = std::getenv("SSH_CONNECTION");

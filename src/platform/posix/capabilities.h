@@ -23,6 +23,7 @@ struct Environment {
   const char* lcCtype = nullptr;         // LC_CTYPE
   const char* lang = nullptr;            // LANG
   const char* printer = nullptr;         // TEXTSHOW_PRINTER
+  const char* save = nullptr;            // TEXTSHOW_SAVE
   const char* escDelay = nullptr;        // TEXTSHOW_ESCDELAY
   const char* sshTty = nullptr;          // SSH_TTY
   const char* sshConnection = nullptr;   // SSH_CONNECTION

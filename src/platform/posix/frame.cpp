@@ -65,6 +65,7 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps)
   }
   BuildPens();
   back_.fill(kUnknownCell);
+  backSeen_.fill(kUnknownCell);
   shown_.cells.fill(kUnknownCell);
 }
 
@@ -126,6 +127,7 @@ void FrameWriter::SetTerminalSize(int columns, int rows) {
 
 void FrameWriter::Invalidate() {
   shown_.invalid = true;
+  shownHashKept_ = false;
   shown_.pen = kUnknownPen;
   shown_.cursorShown = -1;
   shown_.shapeSent = false;
@@ -143,19 +145,30 @@ void FrameWriter::ComputeKeys(const VideoFrame& frame) {
     const int from = moved.kind == RowScroll::Kind::Up ? moved.top + moved.rows : moved.top;
     const int to = moved.kind == RowScroll::Kind::Up ? moved.top : moved.top + moved.rows;
     const int rows = moved.bottom - moved.top + 1 - moved.rows;
-    std::memmove(&back_[Index(to, 1)], &back_[Index(from, 1)], static_cast<size_t>(rows) * kScreenColumns * sizeof(uint32_t));
+    const size_t bytes = static_cast<size_t>(rows) * kScreenColumns * sizeof(uint32_t);
+    std::memmove(&back_[Index(to, 1)], &back_[Index(from, 1)], bytes);
+    std::memmove(&backSeen_[Index(to, 1)], &backSeen_[Index(from, 1)], bytes);
     std::memmove(&keptCells_[(to - 1) * kRowBytes], &keptCells_[(from - 1) * kRowBytes], static_cast<size_t>(rows) * kRowBytes);
+    std::memmove(&penChanges_[to], &penChanges_[from], static_cast<size_t>(rows));
   }
   const std::array<uint16_t, 256>& pens = penOf_[frame.blinkEnabled ? 1 : 0];
   const uint8_t* cells = frame.cells.data();
   for (int row = 0; row < kScreenRows; ++row) {
     if (reuse && std::memcmp(cells + row * kRowBytes, &keptCells_[row * kRowBytes], kRowBytes) == 0) continue;
+    int changes = 0;
+    uint16_t last = kUnknownPen;
     for (int i = row * kScreenColumns; i < (row + 1) * kScreenColumns; ++i) {
       const uint8_t attr = cells[2 * i + 1];
       const uint16_t pen = pens[attr];
       const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
       back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
+      backSeen_[i] = Seen(back_[i]);
+      if (glyph != ' ') {
+        changes += pen != last;
+        last = pen;
+      }
     }
+    penChanges_[row + 1] = static_cast<uint8_t>(std::min(changes, 255));
   }
   keptCells_ = frame.cells;
   keptBlink_ = frame.blinkEnabled;
@@ -407,29 +420,29 @@ bool FrameWriter::FitScroll(Scroll& s) const {
 
 // Rows that a frame drew again where they stood elsewhere before (a page step keeps a line): the
 // shift that most rows of text show, and the span that holds them and where they came from.
-bool FrameWriter::DetectScroll(Scroll& s) const {
+bool FrameWriter::DetectScroll(Scroll& s) {
   const int first = 1 + skip_;
   const auto rowOf = [](const uint32_t* cells, int row) { return cells + Index(row, 1); };
-  uint32_t hashBack[kScreenRows + 1] = {}, hashFront[kScreenRows + 1] = {};
+  const auto hash = [](const uint32_t* cells) {
+    uint32_t h = 2166136261u;
+    for (int column = 0; column < kScreenColumns; ++column) h = (h ^ cells[column]) * 16777619u;
+    return h;
+  };
+  uint32_t* hashBack = nextShownHash_.data();
+  uint32_t hashFront[kScreenRows + 1] = {};
   bool worth[kScreenRows + 1] = {}, known[kScreenRows + 1] = {};
   for (int row = first; row <= kScreenRows; ++row) {
-    uint32_t hb = 2166136261u, hf = 2166136261u;
-    bool uniform = true, changed = false;
-    known[row] = true;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const uint32_t b = Seen(back_[Index(row, column)]);
-      const uint32_t f = shown_.cells[Index(row, column)];
-      hb = (hb ^ b) * 16777619u;
-      hf = (hf ^ f) * 16777619u;
-      uniform = uniform && b == Seen(back_[Index(row, 1)]);
-      changed = changed || b != f;
-      known[row] = known[row] && f != kUnknownCell;
-    }
-    hashBack[row] = hb;
-    hashFront[row] = hf;
+    const uint32_t* b = rowOf(backSeen_.data(), row);
+    const uint32_t* f = rowOf(shown_.cells.data(), row);
+    hashBack[row] = hash(b);
+    // The rows shown are the last frame's, whose hashes were taken then.
+    hashFront[row] = shownHashKept_ ? shownHash_[row] : hash(f);
+    known[row] = shownHashKept_ || std::find(f, f + kScreenColumns, kUnknownCell) == f + kScreenColumns;
+    const bool uniform = std::find_if(b, b + kScreenColumns, [&](uint32_t cell) { return cell != b[0]; }) == b + kScreenColumns;
     // A row of one cell repeated costs an erase to draw: not worth a scroll of its own.
-    worth[row] = changed && !uniform;
+    worth[row] = !uniform && !RowShown(row, row);
   }
+  hashesTaken_ = true;
   const auto same = [&](int back, int front) {
     if (!worth[back] || !known[front] || hashBack[back] != hashFront[front]) return false;
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -464,7 +477,9 @@ bool FrameWriter::DetectScroll(Scroll& s) const {
 
 // Of the blanks in rows [fromRow, toRow] that an erase in their pen's background could leave,
 // the pen most of them are written in; kUnknownPen when there are none.
-uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
+uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
+  const int rows = fromRow << 8 | toRow;  // the ways of a frame ask for the same rows
+  if (rows == blankPenRows_) return blankPen_;
   uint16_t counts[kMaxPens] = {};
   uint16_t best = kUnknownPen;
   for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
@@ -474,6 +489,8 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) const {
     ++counts[pen];
     if (best == kUnknownPen || counts[pen] > counts[best]) best = pen;
   }
+  blankPenRows_ = rows;
+  blankPen_ = best;
   return best;
 }
 
@@ -615,10 +632,10 @@ size_t FrameWriter::GlyphBytes(const Scroll* s, size_t limit) const {
       from = s->up ? row + s->rows : row - s->rows;
       if (from < s->top || from > s->bottom) from = 0;  // a row that comes in
     }
+    if (from != 0 && RowShown(row, from)) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const uint32_t key = back_[Index(row, column)];
-      const uint8_t glyph = GlyphOf(key);
-      if (glyph == ' ' || (from != 0 && shown_.cells[Index(from, column)] == Seen(key))) continue;
+      const uint8_t glyph = GlyphOf(back_[Index(row, column)]);
+      if (glyph == ' ' || (from != 0 && shown_.cells[Index(from, column)] == backSeen_[Index(row, column)])) continue;
       bytes += !utf8_ || (glyph >= 0x20 && glyph < 0x7F) ? 1 : Utf8Glyph(glyph).size();
     }
     if (bytes >= limit) break;
@@ -626,15 +643,15 @@ size_t FrameWriter::GlyphBytes(const Scroll* s, size_t limit) const {
   return bytes;
 }
 
+// Whether the frame's row shows as the terminal's row `from` does.
+bool FrameWriter::RowShown(int row, int from) const {
+  return std::memcmp(&backSeen_[Index(row, 1)], &shown_.cells[Index(from, 1)], kScreenColumns * sizeof(uint32_t)) == 0;
+}
+
 uint32_t FrameWriter::ChangedRows() const {
   uint32_t rows = 0;
   for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-    for (int i = Index(row, 1); i < Index(row + 1, 1); ++i) {
-      if (Seen(back_[i]) != shown_.cells[i]) {
-        rows |= 1u << row;
-        break;
-      }
-    }
+    if (!RowShown(row, row)) rows |= 1u << row;
   }
   return rows;
 }
@@ -651,19 +668,159 @@ bool FrameWriter::RowFitsPen(int row, bool whole) const {
   return any;
 }
 
+// The row's changed cells left to right, or by pens where that is shorter.
 void FrameWriter::DrawRow(int row) {
+  if (!DrawRowByPens(row)) DrawCells(row);
+}
+
+void FrameWriter::DrawCells(int row) {
+  const uint32_t* keys = &back_[Index(row, 1)] - 1;  // by column
+  const uint32_t* shown = &shown_.cells[Index(row, 1)] - 1;
   for (int column = 1; column <= kScreenColumns; ++column) {
-    const uint32_t key = back_[Index(row, column)];
-    if (Seen(key) == shown_.cells[Index(row, column)]) continue;
+    const uint32_t key = keys[column];
+    if (Seen(key) == shown[column]) continue;
     int next = 0;
-    if (Erase(row, column, next)) {
+    if (GlyphOf(key) == ' ' && Erase(row, column, next)) {
       column = next - 1;
       continue;
     }
-    MoveTo(row, column);
+    if (row != shown_.row || column != shown_.column) MoveTo(row, column);
     PutCell(key, row, column);
-    if (repeatChar_) column = Repeat(row, column);
+    // A repeat needs the same glyph next.
+    if (repeatChar_ && column < kScreenColumns && GlyphOf(keys[column + 1]) == GlyphOf(key)) column = Repeat(row, column);
   }
+}
+
+// The row's cells drawn as though the frame held `keys` in it.
+void FrameWriter::DrawCellsAs(int row, const std::array<uint32_t, kScreenColumns>& keys) {
+  std::array<uint32_t, kScreenColumns> frame;
+  std::memcpy(frame.data(), &back_[Index(row, 1)], sizeof frame);
+  std::memcpy(&back_[Index(row, 1)], keys.data(), sizeof frame);
+  DrawCells(row);
+  std::memcpy(&back_[Index(row, 1)], frame.data(), sizeof frame);
+}
+
+// A row whose colours change often costs fewer bytes drawn in passes: first every changed cell
+// in the pen most of them take (the others' glyphs in it too, which costs less than moving over
+// them), then the cells of each other pen, moving over the rest. Tried beside the plain way
+// where the pen would change at least four times; kept only where it is shorter by more than
+// what the pen and the cursor it leaves could cost the next row.
+bool FrameWriter::DrawRowByPens(int row) {
+  if (penChanges_[row] < 5) return false;  // the first glyph's pen counts as a change
+  constexpr int kMaxPensInRow = 8;
+  uint16_t pens[kMaxPensInRow];
+  int counts[kMaxPensInRow] = {};
+  int penCount = 0, changes = 0;
+  uint16_t last = kUnknownPen;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const uint32_t key = back_[Index(row, column)];
+    if (Seen(key) == shown_.cells[Index(row, column)] || GlyphOf(key) == ' ') continue;
+    const uint16_t pen = PenOfKey(key);
+    changes += last != kUnknownPen && pen != last;
+    last = pen;
+    int i = 0;
+    while (i < penCount && pens[i] != pen) ++i;
+    if (i == kMaxPensInRow) return false;
+    if (i == penCount) pens[penCount++] = pen;
+    ++counts[i];
+  }
+  if (changes < 4) return false;
+  const uint16_t base = pens[std::max_element(counts, counts + penCount) - counts];
+
+  const Shown before = shown_;
+  const size_t start = length_;
+  const int drawnBefore = drawn_;
+  const auto restore = [&](const Shown& state) {
+    std::memcpy(&shown_.cells[Index(row, 1)], &state.cells[Index(row, 1)], kScreenColumns * sizeof(uint32_t));
+    shown_.pen = state.pen;
+    shown_.row = state.row;
+    shown_.column = state.column;
+  };
+  DrawCells(row);
+  const size_t plain = length_ - start;
+  std::memcpy(rowScratch_.data(), out_ + start, plain);
+  const Shown afterPlain = shown_;
+  const int drawnPlain = drawn_;
+
+  restore(before);
+  length_ = start;
+  drawn_ = drawnBefore;
+  std::array<uint32_t, kScreenColumns> keys;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const uint32_t key = back_[Index(row, column)];
+    const bool changed = Seen(key) != shown_.cells[Index(row, column)];
+    keys[column - 1] = !changed || Fits(key, base) ? key
+                       : GlyphOf(key) == ' '       ? Key(' ', blankLook_[base], base)
+                                                   : Key(GlyphOf(key), base, base);
+  }
+  DrawCellsAs(row, keys);
+  for (int i = 0; i < penCount; ++i) {
+    if (pens[i] == base) continue;
+    // The cells of this pen as the frame has them; every other cell as the terminal shows it.
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const uint32_t key = back_[Index(row, column)];
+      const uint32_t shown = shown_.cells[Index(row, column)];
+      keys[column - 1] =
+          PenOfKey(key) == pens[i] || shown == kUnknownCell ? key : Key(GlyphOf(shown), LookOf(shown), LookOf(shown));
+    }
+    DrawCellsAs(row, keys);
+  }
+  DrawCells(row);  // the blanks left, in their own pens
+
+  char sgr[kMaxSgrBytes];
+  const size_t penBack =
+      shown_.pen == afterPlain.pen ? 0 : WriteSgrDelta(pens_[shown_.pen], pens_[afterPlain.pen], mode_, sgr);
+  constexpr size_t kMaxMove = 8;
+  if (length_ - start + penBack + kMaxMove < plain) return true;
+  restore(afterPlain);
+  std::memcpy(out_ + start, rowScratch_.data(), plain);
+  length_ = start + plain;
+  drawn_ = drawnPlain;
+  return true;
+}
+
+// The row drawn as DrawRow draws it, or the bytes a way drew it with before from the same state:
+// DrawRow reads nothing but the pen, the cursor, the scroll region and the row's own cells.
+void FrameWriter::DrawRowOnce(int row) {
+  const uint32_t* cells = &shown_.cells[Index(row, 1)];
+  const auto same = [&](const DrawnRow& d) {
+    return d.valid && d.pen == shown_.pen && d.row == shown_.row && d.column == shown_.column &&
+           d.regionTop == shown_.regionTop && d.regionBottom == shown_.regionBottom &&
+           std::memcmp(d.before.data(), cells, sizeof d.before) == 0;
+  };
+  std::array<DrawnRow, 2>& kept = drawnRows_[row];
+  for (const DrawnRow& d : kept) {
+    if (!same(d)) continue;
+    Put(std::string_view(&rowBytes_[d.offset], d.length));
+    std::memcpy(&shown_.cells[Index(row, 1)], d.after.data(), sizeof d.after);
+    shown_.pen = d.penAfter;
+    shown_.row = d.rowAfter;
+    shown_.column = d.columnAfter;
+    drawn_ += d.drawn;
+    return;
+  }
+  DrawnRow d;
+  d.pen = shown_.pen;
+  d.row = shown_.row;
+  d.column = shown_.column;
+  d.regionTop = shown_.regionTop;
+  d.regionBottom = shown_.regionBottom;
+  std::memcpy(d.before.data(), cells, sizeof d.before);
+  const size_t start = length_;
+  const int drawnBefore = drawn_;
+  DrawRow(row);
+  d.length = length_ - start;
+  if (rowBytesUsed_ + d.length > rowBytes_.size()) return;
+  d.valid = true;
+  d.offset = rowBytesUsed_;
+  std::memcpy(&rowBytes_[rowBytesUsed_], out_ + start, d.length);
+  rowBytesUsed_ += d.length;
+  std::memcpy(d.after.data(), &shown_.cells[Index(row, 1)], sizeof d.after);
+  d.penAfter = shown_.pen;
+  d.rowAfter = shown_.row;
+  d.columnAfter = shown_.column;
+  d.drawn = drawn_ - drawnBefore;
+  kept[kept[0].valid ? 1 : 0] = d;
 }
 
 // After the cell at (row, column): the run of cells that show as it does in the pen at hand, up
@@ -705,7 +862,7 @@ void FrameWriter::DrawRows(bool chain, uint32_t rows) {
         }
       }
     }
-    DrawRow(row);
+    DrawRowOnce(row);
     rows &= ~(1u << row);
   }
 }
@@ -727,7 +884,7 @@ void FrameWriter::Body(const VideoFrame& frame, std::string_view prefix, const S
     // another.
     if (chain) {
       for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-        if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) DrawRow(row);
+        if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) DrawRowOnce(row);
       }
     }
     ScrollRegion(*scroll);
@@ -766,6 +923,8 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   }
   ComputeKeys(frame);
   prefix = prefix.substr(0, 256);
+  hashesTaken_ = false;
+  blankPenRows_ = 0;
 
   Scroll scroll;
   const bool told = frame.scroll.kind == RowScroll::Kind::Up || frame.scroll.kind == RowScroll::Kind::Down;
@@ -773,6 +932,8 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
 
   // Each way of writing the frame from the same start; the shortest is kept.
   const Shown start = shown_;
+  for (std::array<DrawnRow, 2>& kept : drawnRows_) kept[0].valid = kept[1].valid = false;
+  rowBytesUsed_ = 0;
   Shown best;
   int bestBuffer = -1;
   size_t bestLength = 0;
@@ -800,6 +961,9 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
     }
   }
   shown_ = best;
+  // Every row now shows as the frame has it.
+  shownHashKept_ = hashesTaken_;
+  if (hashesTaken_) shownHash_ = nextShownHash_;
   return std::string_view(buffers_[bestBuffer].data(), bestLength);
 }
 

@@ -64,23 +64,39 @@ class FrameWriter {
     bool invalid = true;
   };
   struct Seq;
+  // A row as one way of writing the frame drew it: the state it started from, its bytes (in
+  // rowBytes_) and the state it left. Another way that comes to the row in the same state takes
+  // these bytes instead of drawing it again.
+  struct DrawnRow {
+    bool valid = false;
+    uint16_t pen = 0, penAfter = 0;
+    int row = 0, column = 0, regionTop = 0, regionBottom = 0;
+    int rowAfter = 0, columnAfter = 0, drawn = 0;
+    size_t offset = 0, length = 0;
+    std::array<uint32_t, kScreenColumns> before, after;
+  };
 
   void BuildPens();
   uint16_t Intern(const Pen& pen);
   uint16_t FillLook(FillOp op, uint16_t pen) const;
   void ComputeKeys(const VideoFrame& frame);
   bool FrameScroll(const RowScroll& told, Scroll& s) const;
-  bool DetectScroll(Scroll& s) const;
+  bool DetectScroll(Scroll& s);
   bool FitScroll(Scroll& s) const;
   void Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, bool chain);
   void Clear();
   void ScrollRegion(const Scroll& s);
-  uint16_t BlankPen(int fromRow, int toRow) const;
+  uint16_t BlankPen(int fromRow, int toRow);
   void DrawRows(bool chain, uint32_t rows);
   uint32_t ChangedRows() const;
   size_t GlyphBytes(const Scroll* s, size_t limit) const;
+  bool RowShown(int row, int from) const;
   bool RowFitsPen(int row, bool whole) const;
   void DrawRow(int row);
+  void DrawRowOnce(int row);
+  bool DrawRowByPens(int row);
+  void DrawCells(int row);
+  void DrawCellsAs(int row, const std::array<uint32_t, kScreenColumns>& keys);
   int Repeat(int row, int column);
   bool Erase(int row, int column, int& next);
   void MoveTo(int row, int column);
@@ -121,11 +137,24 @@ class FrameWriter {
   std::array<uint16_t, 1 << 14> penIndex_;  // pens by their packed rendition, at start-up
 
   std::array<uint32_t, kCells> back_;  // the frame being written
+  std::array<uint32_t, kCells> backSeen_;  // its glyphs and looks, as the terminal's copy holds them
+  std::array<uint8_t, kScreenRows + 1> penChanges_{};  // per row: how often its glyphs' pen changes
+  // The rows' hashes of scroll detection: of the frame's rows, and of the rows shown, which are
+  // the last frame's where it took them.
+  std::array<uint32_t, kScreenRows + 1> nextShownHash_{}, shownHash_{};
+  bool hashesTaken_ = false, shownHashKept_ = false;
+  int blankPenRows_ = 0;  // the rows BlankPen last counted in this frame (first << 8 | last), 0: none
+  uint16_t blankPen_ = kUnknownPen;
   std::array<uint8_t, kVideoBytes> keptCells_;  // the cells whose keys back_ holds
   bool keptBlink_ = false;
   bool keysKept_ = false;
   Shown shown_;
   bool shapeEverSent_ = false;
+
+  std::array<DrawnRow, 2> drawnRows_[kScreenRows + 1];
+  std::array<char, kScreenColumns * kMaxCellBytes + 64> rowScratch_;
+  std::array<char, kMaxBytes> rowBytes_;
+  size_t rowBytesUsed_ = 0;
 
   std::array<char, kMaxBytes> buffers_[2];
   char* out_ = nullptr;

@@ -174,6 +174,12 @@ bool InputWait::WaitForTerminal(int fd) {
   // A full queue leaves the keys to the terminal while it is only slow; once it has stalled,
   // keys beyond the queue are read and lost, so that a Ctrl-C or an Esc among them is seen.
   const bool stalled = now >= stalledAt;
+  // Once stalled, the keys held behind the full queue are decoded too, so that an Esc among
+  // them is seen before the wait.
+  if (stalled) {
+    FeedHeld(true);
+    keys_.Expire(now);
+  }
   uint64_t until = keys_.Deadline();
   const bool waiting = keys_.Full() || heldEnd_ > heldStart_;
   if ((keys_.HasEscape() || (waiting && !stalled)) && (until == 0 || stalledAt < until)) until = stalledAt;
@@ -188,7 +194,6 @@ bool InputWait::WaitForTerminal(int fd) {
   if (flags & kSignalTerminate) EndBy(TerminatingSignal());
   if (flags & kSignalInterrupt) keys_.InjectBreak();
   carried_ |= flags & ~static_cast<uint32_t>(kSignalInterrupt);
-  if (stalled) FeedHeld(true);
   if (p[1].revents) ReadInput(stalled);
   keys_.Expire(NowMs());
   if (p[0].revents) {

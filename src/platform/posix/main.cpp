@@ -1,73 +1,60 @@
-// The program on a POSIX system: the terminal machine, the program's own document block, and the viewer. When
-// standard output is no screen, a document that may be saved is written there as plain text.
+// The program on a POSIX system: the terminal machine and the standard streams, handed to the
+// entry with the program's arguments.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <string_view>
 
-#include "document/block.h"
-#include "document/line_index.h"
-#include "output/plain_text.h"
 #include "platform/posix/glyphs.h"
 #include "platform/posix/terminal_machine.h"
 #include "platform/posix/write_all.h"
-#include "screen/console.h"
-#include "viewer/program.h"
-#include "viewer/startup.h"
+#include "viewer/entry.h"
 
 namespace {
 
 using namespace textshow;
 
-void Complain(std::string_view program, std::string_view message) {
-  std::string line(program);
-  line += ": ";
-  line += message;
-  line += '\n';
-  WriteAll(STDERR_FILENO, line.data(), line.size());
-}
+constexpr std::string_view kEnvironment =
+    "  TEXTSHOW_COLORS    mono, 16, 256 or truecolor: how colours are sent\n"
+    "  NO_COLOR           when set, no colour\n"
+    "  COLORTERM, TERM    truecolor or 24bit; a *-256color terminal: 256 colours\n"
+    "  TEXTSHOW_ESCDELAY  how long a lone Esc waits for the rest of a key, in ms\n"
+    "  LC_ALL, LC_CTYPE, LANG  a UTF-8 locale shows the PC's line-drawing characters\n"
+    "  TEXTSHOW_PRINTER   where printing goes: a device, a file or |COMMAND\n";
 
 class StandardOutput final : public TextSink {
  public:
   bool Write(const char* bytes, size_t count) override { return WriteAll(STDOUT_FILENO, bytes, count); }
 };
 
-int WriteDocumentOut(const Document& doc, std::string_view program, bool utf8) {
-  LineIndex index;  // 14 KB, once
-  BuildLineIndex(doc, index);
-  if (!index.FileAllowed) {
-    Complain(program, "standard output is not a terminal, and this document may not be saved to a file");
-    return 1;
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform() : env_(ReadEnvironment()) {
+    conventions_.utf8 = LocaleIsUtf8(env_.lcAll, env_.lcCtype, env_.lang);
+    conventions_.environment = kEnvironment;
   }
-  StandardOutput out;
-  if (!WritePlainText(doc, index, utf8, out)) {
-    Complain(program, std::string("cannot write the document: ") + std::strerror(errno));
-    return 1;
-  }
-  return 0;
-}
+
+  const Conventions& Convention() override { return conventions_; }
+  bool ScreenOnStandardOutput() override { return textshow::ScreenOnStandardOutput(env_); }
+  int WithoutScreen(std::string_view name) override { return WriteDocumentOut(*this, name); }
+  Machine& StartMachine() override { return StartTerminalMachine(env_); }
+  TextSink& StandardOutput() override { return out_; }
+  void WriteError(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes.data(), bytes.size()); }
+  std::string_view WriteFailure() override { return std::strerror(errno); }
+
+ private:
+  Environment env_;
+  Conventions conventions_;
+  ::StandardOutput out_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const Document doc = ProgramDocument();
+  static PosixPlatform platform;
   const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
   const std::string_view name = argc > 0 ? (slash ? slash + 1 : argv[0]) : "textshow";
-  const Environment env = ReadEnvironment();
-  if (!ScreenOnStandardOutput(env)) {
-    return WriteDocumentOut(doc, name, LocaleIsUtf8(env.lcAll, env.lcCtype, env.lang));
-  }
-
-  Machine& machine = StartTerminalMachine(env);
-  // The words as the shell passed them, joined by one blank; the viewer splits them again.
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
-  static Console console(machine);
-  static Program program(console, doc);
-  RunViewer(program, commandLine);
+  const char* const* words = argc > 0 ? argv + 1 : argv;
+  return RunProgram(platform, ProgramArguments{name, {words, static_cast<size_t>(argc > 0 ? argc - 1 : 0)}});
 }

@@ -1,16 +1,23 @@
-// The printer "LPT1" on a POSIX system, named by TEXTSHOW_PRINTER (default /dev/lp0):
+// The printer "LPT1" on a POSIX system, named by TEXTSHOW_PRINTER:
 // - a character device: ready by its LPGETSTATUS status, or, where it has none, when it opens;
 // - an existing regular file or FIFO: always ready, the output is appended to it;
 // - "|COMMAND": the output is piped into the command run by /bin/sh;
 // - a path that does not exist: never ready.
+// These take the Epson-style stream. Unset, it is the device /dev/lp0 where there is one, and
+// otherwise the print system: CUPS's lp, with its default destination, which takes the pages as
+// text; ready when `lpstat -d` names a default destination.
 // Nothing is opened or written in a way that can block: a FIFO without a reader cannot be
-// opened, and a device or reader that takes no bytes is waited for through the waiter.
+// opened, and a device or reader that takes no bytes is waited for through the waiter. A
+// command's error output is kept: when it fails, Failure() tells its status and last line.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
 
+#include <string_view>
+
+#include "machine/machine.h"
 #include "platform/posix/write_all.h"
 
 namespace textshow {
@@ -22,6 +29,8 @@ constexpr uint8_t BiosPrinterStatus(int lpStatus) { return static_cast<uint8_t>(
 class PrinterDevice {
  public:
   static constexpr const char* kDefaultPath = "/dev/lp0";
+  // How long `lpstat -d` may take to answer before the print system counts as not ready.
+  static constexpr int kLpstatTimeoutMs = 3000;
   static constexpr uint8_t kReadyStatus = 0x90;     // not busy, selected
   static constexpr uint8_t kNotReadyStatus = 0x08;  // I/O error
 
@@ -47,19 +56,32 @@ class PrinterDevice {
   // with status 0.
   bool Close();
   bool IsOpen() const { return fd_ >= 0 || child_ > 0; }
+  // What the device opened takes: the print system text, everything else the PC's stream.
+  OutputText Text() const { return route_ == Route::PrintSystem ? OutputText::Utf8Lf : OutputText::Pc; }
+  // After a command failed: its exit status and the last line of its error output, for row 25;
+  // null when nothing is known. The whole error output also goes to standard error when that is
+  // no terminal.
+  const char* Failure() const { return failureLength_ > 0 ? failure_ : nullptr; }
 
  private:
-  bool IsCommand() const { return setting_[0] == '|'; }
-  bool StartCommand();
-  bool WaitForCommand();
+  enum class Route : uint8_t { Device, Command, PrintSystem };
+  Route Choose() const;
+  bool StartCommand(const char* const* argv);
+  bool WaitForCommand(int& status);
+  void TellFailure(int status);
 
   const char* setting_;
+  const char* path_;  // the device, file or FIFO
+  Route route_ = Route::Device;
+  int errors_ = -1;   // the command's error output, kept in memory
   int fd_ = -1;
   pid_t child_ = -1;
   bool failed_ = false;
   bool regularFile_ = false;
   Waiter waiter_ = nullptr;
   void* waiterContext_ = nullptr;
+  char failure_[80] = {};
+  size_t failureLength_ = 0;
 };
 
 }  // namespace textshow

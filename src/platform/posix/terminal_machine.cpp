@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "document/cp437.h"
+#include "machine/input_machine.h"
 #include "platform/posix/capabilities.h"
 #include "platform/posix/files.h"
 #include "platform/posix/frame_output.h"
@@ -19,14 +21,17 @@ namespace {
 
 void Complain(std::string_view message) { WriteAll(STDERR_FILENO, message.data(), message.size()); }
 
-class TerminalMachine final : public Machine {
+class TerminalMachine final : public InputMachine<InputWait> {
  public:
   explicit TerminalMachine(const Environment& env)
-      : caps_(ChooseCapabilities(env, FindTerminfo(env.term, env.terminfo))),
+      : InputMachine(input_),
+        caps_(ChooseCapabilities(env, FindTerminfo(env.term, env.terminfo))),
         output_(caps_),
         mode_(output_),
         input_(output_, mode_, caps_.escDelayMs),
-        printer_(env.printer) {
+        printer_(env.printer),
+        saving_{env.save != nullptr && std::strcmp(env.save, "cp437") == 0 ? OutputText::Pc : OutputText::Utf8Lf, 66,
+                "OUTFILE", &Utf8Glyph} {
     printer_.SetWaiter(&InputWait::RoomWaiter, &input_);
     file_.SetWaiter(&InputWait::RoomWaiter, &input_);
   }
@@ -48,12 +53,7 @@ class TerminalMachine final : public Machine {
   void Present(const VideoFrame& frame) override { output_.Present(frame); }
   void ConsoleEcho(std::string_view bytes) override { output_.Echo(bytes); }
 
-  Keystroke ReadKeystroke() override { return input_.ReadKeystroke(); }
-  bool KeystrokeWaiting() override { return input_.KeystrokeWaiting(); }
-  void DiscardKeystrokes() override { input_.DiscardKeystrokes(); }
-  void Wait(uint16_t milliseconds) override { input_.Wait(milliseconds); }
   void Bell() override { output_.Write("\a"); }
-  bool TakeBreak() override { return input_.TakeBreak(); }
 
   uint8_t PrinterStatus() override { return printer_.Status(); }
   bool PrinterOpen() override { return printer_.Open(); }
@@ -63,6 +63,8 @@ class TerminalMachine final : public Machine {
     return ok;
   }
   bool PrinterClose() override { return printer_.Close(); }
+  OutputText PrinterText() override { return printer_.Text(); }
+  const char* PrinterFailure() override { return printer_.Failure(); }
 
   bool FileExists(std::string_view path) override { return textshow::FileExists(path); }
   bool FileOpen(std::string_view path) override { return file_.Open(path, OutputOptions{.refuseTerminals = true}); }
@@ -72,10 +74,9 @@ class TerminalMachine final : public Machine {
   bool FileClose(bool complete) override { return file_.Close(complete); }
   void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.Failure() == FileFailure::NotPlaced; }
-
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
-    input_.SetEndingCleanup(cleanup, context);
-  }
+  // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
+  // long as the row has room for.
+  const OutputSettings& Output() override { return saving_; }
 
   [[noreturn]] void Exit(int code, bool afterBreak) override {
     input_.BeginEnding();
@@ -92,6 +93,7 @@ class TerminalMachine final : public Machine {
   InputWait input_;
   PrinterDevice printer_;
   OutputFile file_;
+  OutputSettings saving_;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // and control events, the printer, and the job's file.
 #include "platform/windows/console_machine.h"
 
+#include "document/cp437.h"
+#include "machine/input_machine.h"
 #include "platform/windows/console_input.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/files.h"
@@ -21,9 +23,15 @@ const wchar_t* PrinterSetting() {
   return n > 0 && n < 1024 ? value : nullptr;
 }
 
-class ConsoleMachine final : public Machine {
+bool SavesPcBytes() {
+  wchar_t value[8];
+  const DWORD n = GetEnvironmentVariableW(L"TEXTSHOW_SAVE", value, 8);
+  return n > 0 && n < 8 && lstrcmpW(value, L"cp437") == 0;
+}
+
+class ConsoleMachine final : public InputMachine<ConsoleInput> {
  public:
-  ConsoleMachine() : printer_(PrinterSetting()) {
+  ConsoleMachine() : InputMachine(input_), printer_(PrinterSetting()) {
     printer_.SetWaiter(&ConsoleInput::RoomWaiter, &input_);
     file_.SetWaiter(&ConsoleInput::RoomWaiter, &input_);
   }
@@ -37,17 +45,13 @@ class ConsoleMachine final : public Machine {
   void Present(const VideoFrame& frame) override { screen_.Present(frame); }
   void ConsoleEcho(std::string_view bytes) override { screen_.Echo(bytes); }
 
-  Keystroke ReadKeystroke() override { return input_.ReadKeystroke(); }
-  bool KeystrokeWaiting() override { return input_.KeystrokeWaiting(); }
-  void DiscardKeystrokes() override { input_.DiscardKeystrokes(); }
-  void Wait(uint16_t milliseconds) override { input_.Wait(milliseconds); }
   void Bell() override { screen_.Bell(); }
-  bool TakeBreak() override { return input_.TakeBreak(); }
 
   uint8_t PrinterStatus() override { return printer_.Status(); }
   bool PrinterOpen() override { return printer_.Open(); }
   bool PrinterWrite(const uint8_t* bytes, size_t count) override { return printer_.Write(bytes, count); }
   bool PrinterClose() override { return printer_.Close(); }
+  OutputText PrinterText() override { return printer_.Text(); }
 
   bool FileExists(std::string_view path) override {
     WidePath name;
@@ -60,10 +64,9 @@ class ConsoleMachine final : public Machine {
   bool FileClose(bool complete) override { return file_.Close(complete); }
   void FileAbandon() override { file_.Abandon(); }
   bool FileNotPlaced() override { return file_.NotPlaced(); }
-
-  void SetEndingCleanup(void (*cleanup)(void* context), void* context) override {
-    input_.SetEndingCleanup(cleanup, context);
-  }
+  // Text for today's editors, unless TEXTSHOW_SAVE=cp437 asks for the PC's bytes; a path as
+  // long as the row has room for, and a name that says what opens it.
+  const OutputSettings& Output() override { return output_; }
 
   // After a break the user's buffer comes back first, and "^C" stands where its cursor is.
   [[noreturn]] void Exit(int code, bool afterBreak) override { input_.End(code, afterBreak ? "^C\r\n" : ""); }
@@ -73,6 +76,7 @@ class ConsoleMachine final : public Machine {
   ConsoleInput input_{screen_};
   Printer printer_;
   OutputFile file_;
+  const OutputSettings output_{SavesPcBytes() ? OutputText::Pc : OutputText::Utf8CrLf, 66, "OUTFILE.TXT", &Utf8Glyph};
 };
 
 }  // namespace

@@ -1,30 +1,18 @@
-// The program on Windows: the console machine, the program's own document block, and the
-// viewer. When standard output is no console, a document that may be saved is written there
-// as plain text in UTF-8.
-#include <cstring>
-#include <string>
+// The program on Windows: the console machine and the standard handles, handed to the entry with
+// the program's arguments.
 #include <string_view>
 
-#include "document/block.h"
-#include "document/line_index.h"
-#include "output/plain_text.h"
 #include "platform/windows/console_machine.h"
 #include "platform/windows/write_all.h"
-#include "screen/console.h"
-#include "viewer/program.h"
-#include "viewer/startup.h"
+#include "viewer/entry.h"
 
 namespace {
 
 using namespace textshow;
 
-void Complain(std::string_view program, std::string_view message) {
-  std::string line(program);
-  line += ": ";
-  line += message;
-  line += '\n';
-  windows::WriteAll(GetStdHandle(STD_ERROR_HANDLE), false, line.data(), line.size());
-}
+constexpr std::string_view kEnvironment =
+    "  TEXTSHOW_PRINTER   where printing goes: LPT1 (the default), a printer queue by\n"
+    "                     its name, a device, a file, or |COMMAND\n";
 
 class StandardOutput final : public TextSink {
  public:
@@ -33,20 +21,29 @@ class StandardOutput final : public TextSink {
   }
 };
 
-int WriteDocumentOut(const Document& doc, std::string_view program) {
-  LineIndex index;  // 14 KB, once
-  BuildLineIndex(doc, index);
-  if (!index.FileAllowed) {
-    Complain(program, "standard output is not a console, and this document may not be saved to a file");
-    return 1;
+class WindowsPlatform final : public Platform {
+ public:
+  WindowsPlatform() {
+    conventions_.screen = "console";
+    conventions_.lineEnd = "\r\n";
+    conventions_.slashOptions = true;
+    conventions_.environment = kEnvironment;
   }
-  StandardOutput out;
-  if (!WritePlainText(doc, index, true, out)) {
-    Complain(program, "cannot write the document: the output took no more");
-    return 1;
+
+  const Conventions& Convention() override { return conventions_; }
+  bool ScreenOnStandardOutput() override { return windows::ScreenOnStandardOutput(); }
+  int WithoutScreen(std::string_view name) override { return WriteDocumentOut(*this, name); }
+  Machine& StartMachine() override { return windows::StartConsoleMachine(); }
+  TextSink& StandardOutput() override { return out_; }
+  void WriteError(std::string_view bytes) override {
+    windows::WriteAll(GetStdHandle(STD_ERROR_HANDLE), false, bytes.data(), bytes.size());
   }
-  return 0;
-}
+  std::string_view WriteFailure() override { return "the output took no more"; }
+
+ private:
+  Conventions conventions_;
+  ::StandardOutput out_;
+};
 
 // The program's name as the reader knows it: the file name without its folder and ".exe".
 std::string_view ProgramName(int argc, char** argv) {
@@ -62,18 +59,8 @@ std::string_view ProgramName(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const Document doc = ProgramDocument();
-  const std::string_view name = ProgramName(argc, argv);
-  if (!windows::ScreenOnStandardOutput()) return WriteDocumentOut(doc, name);
-
-  Machine& machine = windows::StartConsoleMachine();
-  // The words as the command line gave them, joined by one blank; the viewer splits them again.
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
-  static Console console(machine);
-  static Program program(console, doc);
-  RunViewer(program, commandLine);
+  static WindowsPlatform platform;
+  const char* const* words = argc > 0 ? argv + 1 : argv;
+  return RunProgram(platform,
+                    ProgramArguments{ProgramName(argc, argv), {words, static_cast<size_t>(argc > 0 ? argc - 1 : 0)}});
 }
