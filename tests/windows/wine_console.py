@@ -543,10 +543,17 @@ def case_stuck_output_escape(work):
                 raise Failure("Esc behind 100 keys did not give the job up:\n" + session.text())
             time.sleep(0.05)
         # The job's message stands for 2 s, and the keys typed ahead are read after it: an Esc
-        # typed before they are would be lost behind them, as behind a full BIOS buffer.
-        time.sleep(3)
-        session.send("Escape")
-        code = session.exit_code()
+        # typed before they are is lost behind them, as behind a full BIOS buffer. So Esc is
+        # typed again until one ends the program, for as long as a loaded machine may take.
+        deadline = time.monotonic() + 30
+        code = None
+        while code is None:
+            session.send("Escape")
+            try:
+                code = session.exit_code(timeout=1)
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
         if code != 0:
             raise Failure("Esc after the job was given up: exit code %d" % code)
     finally:
