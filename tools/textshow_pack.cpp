@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,10 +18,13 @@
 #include "pack/contrast.h"
 #include "pack/hex.h"
 #include "pack/host.h"
+#include "pack/links.h"
+#include "pack/options.h"
 #include "pack/program_file.h"
 #include "pack/raw_form.h"
 #include "pack/source_form.h"
 #include "pack/typography.h"
+#include "pack/utf8.h"
 #include "pack/wrap.h"
 
 #ifndef TEXTSHOW_VERSION
@@ -32,6 +36,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: textshow-pack [OPTIONS] DOCUMENT OUTPUT\n"
+    "       textshow-pack --check [OPTIONS] DOCUMENT [OUTPUT]\n"
+    "       textshow-pack --links|--preview [OPTIONS] DOCUMENT\n"
     "       textshow-pack --extract [--source] PROGRAM [FILE]\n";
 
 // $name stands for a number or glyph of the format, filled in by HelpText.
@@ -40,46 +46,12 @@ constexpr std::string_view kHelp =
     "shows the document. The program read is never changed; OUTPUT is written whole or not at\n"
     "all, and is executable. OUTPUT is a regular file or a new name: a symbolic link keeps\n"
     "leading to the new file, and a device, FIFO, socket or folder is refused and left alone.\n"
-    "DOCUMENT - reads standard input, OUTPUT - writes to standard output.\n"
+    "DOCUMENT - reads standard input, OUTPUT - writes to standard output. On Windows a DOCUMENT\n"
+    "given alone (or dropped on textshow-pack.exe) is packed into textshow.exe beside it, named as\n"
+    "the document with .exe.\n"
     "\n"
     "Options:\n"
-    "  -p, --program PROGRAM  the program to copy: textshow (20000 bytes of text, the default,\n"
-    "                         found beside textshow-pack), textshow-10k (10000 bytes), or any\n"
-    "                         program made by textshow-pack, whose document is replaced. A name\n"
-    "                         without a / that is not in the current folder is looked for\n"
-    "                         beside textshow-pack.\n"
-    "  -c, --colours N,H,S    the normal, highlight and status colours as hex bytes, for\n"
-    "                         example 07,0E,70 (background in the high digit, foreground in\n"
-    "                         the low one)\n"
-    "  -s, --scheme N         the colours of the viewer's colour scheme N, 0 to $lastScheme\n"
-    "                         Without either, a source's #!colours, else the program's own.\n"
-    "      --source           read DOCUMENT in the source form (the default for *.tsrc)\n"
-    "      --raw              read DOCUMENT in the raw form (the default otherwise)\n"
-    "      --encoding ENC     what a raw DOCUMENT is written in: utf-8 (the default: a file that\n"
-    "                         is not is refused where it is not, with a hint), cp1252\n"
-    "                         (Windows-1252 and Latin-1, turned into code page 437), or cp437\n"
-    "                         (its bytes as they are; a byte order mark is text)\n"
-    "      --cp437            the same as --encoding cp437\n"
-    "      --strict           refuse the characters of everyday typing that code page 437\n"
-    "                         lacks, instead of writing their nearest forms (see below)\n"
-    "      --wrap             fold lines wider than $lineColumns columns at the last blank that leaves\n"
-    "                         at most $lineColumns before it (a longer word is cut); a style goes on\n"
-    "                         in the folded line, and links lead to the same text as before\n"
-    "      --title TEXT       write the header line with this title (UTF-8): the document's\n"
-    "                         first line is then always text\n"
-    "      --allow WHAT       write the header line with what the reader may do: none, printer\n"
-    "                         (print), or both (print or save to a file); --title alone: none.\n"
-    "                         In a source they replace what its #!textshow line gives.\n"
-    "      --keep-tabs        keep tab bytes, which show as $tabWidth blanks wherever they stand,\n"
-    "                         instead of widening each tab to the next tab stop\n"
-    "      --extract PROGRAM [FILE]\n"
-    "                         write the document of PROGRAM to FILE (or standard output): in\n"
-    "                         the raw form, the stored bytes with CR as LF, which --cp437\n"
-    "                         --keep-tabs packs back as they were (unless the text holds LF\n"
-    "                         bytes or lacks its final CR); or with --source in the source\n"
-    "                         form, which packs again into the same block byte for byte\n"
-    "  -h, --help             this text\n"
-    "      --version          the version\n"
+    "$options"
     "\n"
     "Raw form: the text in UTF-8 (or as --encoding says), each character becoming its code page\n"
     "437 byte. CR LF and LF line ends become CR, a missing final CR is added, and a byte order\n"
@@ -89,11 +61,14 @@ constexpr std::string_view kHelp =
     "(the highlight colour on the screen); byte $linkMark and digits are a menu link to that line\n"
     "number; a link to line 0 or past the last line is refused.\n"
     "\n"
-    "Typography, in both forms: dashes become -, curly quotes and primes straight ones, the\n"
+    "Nearest forms, in both forms: dashes become -, curly quotes and primes straight ones, the\n"
     "ellipsis ..., special spaces (no-break, thin, en, em) blanks, € EUR, ™ TM, © (c), ® (R),\n"
     "‹ › < >, ¦ |, × x, ¾ 3/4, spacing accents ' \" , - ^ ~, and the soft hyphen and zero-width\n"
-    "characters nothing; one warning per kind gives the count and the first place. Characters\n"
-    "with no such form (emoji, other scripts) are refused.\n"
+    "characters nothing. The Latin letters that code page 437 lacks lose their marks (Ã A, Č C,\n"
+    "Ş S), and ø o, Ø O, Ð ð Đ đ D d, Þ Th, þ th, Ł ł L l, Œ OE, œ oe, ı i, ő ö, ű ü; superscript\n"
+    "and subscript digits become digits, ¤ (curr.), ₹ Rs, ₽ RUB, ₩ W, ₪ ILS, ₴ UAH, ₺ TL, ‰ o/oo,\n"
+    "№ No. One warning per kind gives the count and the first place. Characters with no such\n"
+    "form (emoji, other scripts) are refused.\n"
     "\n"
     "Source form: UTF-8 text, LF or CR LF line ends. Every code page 437 character is typed as\n"
     "itself (box drawing, blocks, accented letters, the symbols of 01h-1Fh, $glyph7F for 7Fh).\n"
@@ -117,14 +92,19 @@ constexpr std::string_view kHelp =
     "$titleColumns columns is packed with a warning that the title row cuts it. Warnings tell of chosen\n"
     "colours whose text stands below 3:1 against its background on the VGA palette; notes of a\n"
     "document without a header line (its reader can neither print nor save it) and, in the source\n"
-    "form, of a style switched on and not off on its line. Every problem of a document is told in\n"
-    "one run on standard error as DOCUMENT:LINE: or DOCUMENT:LINE:COLUMN:, $shown at most, errors\n"
-    "first, in the order of the file. A DOCUMENT larger than $documentBytes bytes (no program\n"
+    "form, of a style switched on and not off on its line. Warnings also tell of a menu entry with\n"
+    "the key 0 (only 1 to 9 can be pressed); for a DOS program, of colours that a monochrome\n"
+    "adapter shows alike and of an OUTPUT whose name is not a DOS name (8 characters, a dot, EXE);\n"
+    "of a Windows OUTPUT without .exe; and of a Linux program that is not left executable. Every\n"
+    "problem of a document is told in one run on standard error as DOCUMENT:LINE: or\n"
+    "DOCUMENT:LINE:COLUMN:, $shown at most, errors first, in the order of the file. A DOCUMENT larger than $documentBytes bytes (no program\n"
     "holds more than $capacity bytes of text) and a PROGRAM larger than $programBytes bytes are\n"
     "refused, read no further.\n"
     "A PROGRAM that is an ELF file must be whole and made for this machine.\n"
     "\n"
-    "Exit status: 0 done, 1 refused or failed (no output written), 2 wrong usage.\n";
+    "\n"
+    "Exit status: 0 done, 1 refused or failed (no output written), 2 wrong usage; --preview gives\n"
+    "the program's own.\n";
 
 // A textshow program is about 2 MB; a file many times that size is no program, and is not read
 // to its end.
@@ -141,7 +121,8 @@ std::string CodePairs() {
   return pair(kUnderlineOn, kUnderlineOff) + ", " + pair(kBoldOn, kBoldOff) + " and " + pair(kItalicOn, kItalicOff);
 }
 
-std::string HelpText() {
+// The text with each $name replaced by the figure it stands for.
+std::string Filled(std::string_view text) {
   const std::pair<std::string_view, std::string> values[] = {
       {"$lastScheme", std::to_string(kLastColourScheme)}, {"$linkMark", std::to_string(LinkMark)},
       {"$tabWidth", std::to_string(kTabWidth)},           {"$glyph7F", std::string(Utf8Glyph(0x7F))},
@@ -150,53 +131,53 @@ std::string HelpText() {
       {"$tabStop3", std::to_string(2 * kTabWidth + 1)},   {"$codes", CodePairs()},
       {"$shown", std::to_string(Diagnostics::kShown)},    {"$documentBytes", std::to_string(kLargestDocumentFile)},
       {"$capacity", std::to_string(kLargestCapacity)},     {"$programBytes", std::to_string(kLargestProgramFile)}};
-  std::string text(kHelp);
+  std::string filled(text);
   for (const auto& [name, value] : values)
-    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+    for (size_t at; (at = filled.find(name)) != std::string::npos;) filled.replace(at, name.size(), value);
+  return filled;
+}
+
+std::string HelpText() {
+  std::string text = Filled(kHelp);
+  text.replace(text.find("$options"), 8, OptionsHelp(Filled));
   return text;
 }
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "textshow-pack: %s\n%sTry 'textshow-pack --help'.\n", why.c_str(), kUsage);
+  Say("textshow-pack: " + Visible(why) + "\n" + kUsage + "Try 'textshow-pack --help'.\n");
   return 2;
 }
 
 int Fail(const std::string& what, const std::string& why) {
-  std::fprintf(stderr, "textshow-pack: %s: %s\n", what.c_str(), why.c_str());
+  Say("textshow-pack: " + Visible(what) + ": " + Visible(why) + "\n");
   return 1;
-}
-
-std::optional<ColourSet> ParseColours(const std::string& text) {
-  ColourSet c;
-  uint8_t* fields[3] = {&c.normal, &c.highlight, &c.status};
-  size_t at = 0;
-  for (int k = 0; k < 3; ++k) {
-    const size_t end = k < 2 ? text.find(',', at) : text.size();
-    if (end == std::string::npos) return {};
-    const std::optional<uint8_t> value = ParseHexByte(std::string_view(text).substr(at, end - at));
-    if (!value) return {};
-    *fields[k] = *value;
-    at = end + 1;
-  }
-  return c;
 }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 void Tell(const std::string& document, const Diagnostics& diagnostics) {
   const std::vector<Diagnostic> shown = diagnostics.Shown();
+  const std::string name = Visible(document);
+  std::string text;
   for (const Diagnostic& d : shown) {
     // Line 0 is no line of the file: the document as a whole, or the title given with --title.
-    std::string place = document + ":" + (d.line > 0 ? std::to_string(d.line) + ":" : d.column > 0 ? " --title:" : "");
+    std::string place = name + ":" + (d.line > 0 ? std::to_string(d.line) + ":" : d.column > 0 ? " --title:" : "");
     if (d.column > 0) place += std::to_string(d.column) + ":";
     const char* severity = d.severity == Severity::Warning ? "warning: " : d.severity == Severity::Note ? "note: " : "";
-    std::fprintf(stderr, "%s %s%s\n", place.c_str(), severity, d.message.c_str());
+    // A message may quote the document, whose characters could be a terminal's controls.
+    text += place + " " + severity + Visible(d.message) + "\n";
   }
   if (diagnostics.Count() > shown.size())
-    std::fprintf(stderr, "%s: too many %s; %zu more not shown\n", document.c_str(),
-                 diagnostics.HasErrors() ? "errors" : "warnings", diagnostics.Count() - shown.size());
+    text += name + ": too many " + (diagnostics.HasErrors() ? "errors" : "warnings") + "; " +
+            std::to_string(diagnostics.Count() - shown.size()) + " more not shown\n";
+  Say(text);
 }
 
 struct Program {
@@ -206,7 +187,7 @@ struct Program {
 
 bool LoadProgram(const std::string& path, Program& program, int& status) {
   std::string error;
-  switch (ReadFileAtMost(path, kLargestProgramFile, program.bytes, error)) {
+  switch (ReadFileAtMost(path, kLargestProgramFile, program.bytes, error, FileKind::Regular)) {
     case ReadResult::Failed:
       status = Fail(path, error);
       return false;
@@ -231,8 +212,32 @@ bool ResolvesTo(const std::string& name, Output& output, int& status) {
   return false;
 }
 
-int Extract(const std::vector<std::string>& operands, bool source) {
+// The text as the screen shows it, for a terminal: no byte of it can be a control sequence.
+std::string AsShown(const std::string& text) {
+  std::string out;
+  size_t pos = 0;
+  if (!text.empty() && HeaderFlags(static_cast<uint8_t>(text[0]))) {
+    // The title row shows every byte as its glyph.
+    size_t cr = text.find(static_cast<char>(kCR));
+    if (cr == std::string::npos) cr = text.size();
+    for (size_t i = 0; i < cr; ++i)
+      out += text[i] == static_cast<char>(kTab) ? std::string(kTabWidth, ' ') : std::string(Utf8Glyph(static_cast<uint8_t>(text[i])));
+    out += "\n";
+    pos = cr + 1;
+  }
+  while (pos < text.size()) {
+    size_t cr = text.find(static_cast<char>(kCR), pos);
+    if (cr == std::string::npos) cr = text.size();
+    out += ShownText(std::string_view(text).substr(pos, cr - pos), true) + "\n";
+    pos = cr + 1;
+  }
+  return out;
+}
+
+int Extract(const Settings& settings) {
+  const std::vector<std::string>& operands = settings.operands;
   if (operands.empty() || operands.size() > 2) return Usage("--extract takes PROGRAM and an optional FILE");
+  const bool source = settings.source.value_or(false);
   const std::string fileName = operands.size() == 2 ? operands[1] : "-";
   Output output;
   int status = 0;
@@ -245,9 +250,19 @@ int Extract(const std::vector<std::string>& operands, bool source) {
   std::string out;
   if (source) {
     out = WriteSource(block.text, block.colours);
+  } else if (output.toStandardOutput && OutputIsTerminal()) {
+    // The stored bytes could hold a terminal's control sequences.
+    Say(AsShown(block.text), true);
+    Say("textshow-pack: the text as it shows; name a FILE (or send standard output elsewhere) for its stored "
+        "bytes\n");
+    return 0;
   } else {
     out = block.text;
     std::replace(out.begin(), out.end(), static_cast<char>(kCR), '\n');
+  }
+  if (output.toStandardOutput && OutputIsTerminal()) {
+    Say(out, true);
+    return 0;
   }
   std::string error;
   if (!WriteOutput(output, out, 0666, error))
@@ -255,21 +270,9 @@ int Extract(const std::vector<std::string>& operands, bool source) {
   return 0;
 }
 
-struct PackOptions {
-  std::string programName = "textshow";
-  std::optional<bool> source;
-  std::optional<ColourSet> colours;
-  Encoding encoding = Encoding::Unnamed;
-  bool keepTabs = false;
-  bool strict = false;
-  bool wrap = false;
-  std::optional<std::string> title;
-  std::optional<char> allow;  // the header flag
-};
-
 // The header line of --title (read into title) and --allow, in place of a source's own: what
 // they do not give comes from that.
-void GiveHeader(Document& doc, const PackOptions& options, std::optional<TextLine> title, Diagnostics& diagnostics) {
+void GiveHeader(Document& doc, const Settings& options, std::optional<TextLine> title, Diagnostics& diagnostics) {
   const bool had = doc.hasHeader;
   const char flag = options.allow ? *options.allow : had ? doc.lines[0].bytes[0] : static_cast<char>(kFlagNoOutput);
   TextLine header;
@@ -293,21 +296,52 @@ void GiveHeader(Document& doc, const PackOptions& options, std::optional<TextLin
   }
 }
 
-int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
-  if (operands.size() != 2) return Usage("give DOCUMENT and OUTPUT");
+// What OUTPUT's name tells of the program kind that surprises: DOS starts a program by a short
+// name only, Windows by a name ending in .exe.
+std::string NameProblem(ProgramKind kind, const std::string& output) {
+  const size_t slash = output.find_last_of(kind == ProgramKind::Dos || kind == ProgramKind::Windows ? "/\\:" : "/");
+  const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+  if (kind == ProgramKind::Windows && !EndsWith(Lower(name), ".exe"))
+    return "Windows starts a program by a name that ends in .exe; name it " + Visible(name) + ".exe";
+  if (kind != ProgramKind::Dos) return {};
+  const size_t dot = name.find('.');
+  const std::string stem = name.substr(0, dot), ending = dot == std::string::npos ? "" : Lower(name.substr(dot + 1));
+  constexpr std::string_view kDosMarks = "!#$%&'()-@^_`{}~";
+  bool letters = !stem.empty();
+  for (char c : stem) letters = letters && (std::isalnum(static_cast<unsigned char>(c)) || kDosMarks.find(c) != kDosMarks.npos);
+  if (!letters || stem.size() > 8 || (ending != "exe" && ending != "com"))
+    return "DOS starts a program by a name of at most 8 letters, digits or marks and .EXE (as PRICES.EXE): it "
+           "cannot start this one by its name";
+  return {};
+}
+
+int Pack(const Settings& options) {
+  const std::vector<std::string>& operands = options.operands;
+  const Mode mode = options.mode;
+  std::string outputName;
+  if (mode == Mode::Pack) {
+    if (operands.size() == 1 && operands[0] != "-") outputName = DefaultOutput(operands[0]);
+    else if (operands.size() == 2) outputName = operands[1];
+    if (outputName.empty()) return Usage("give DOCUMENT and OUTPUT");
+  } else if (mode == Mode::Check && operands.size() == 2) {
+    outputName = operands[1];
+  } else if (operands.size() != 1) {
+    return Usage(options.modeOption + " takes DOCUMENT" + (mode == Mode::Check ? " and an optional OUTPUT" : ""));
+  }
   const std::string& documentPath = operands[0];
-  const std::string& outputName = operands[1];
   const std::string programPath = FindProgram(options.programName);
   const bool fromInput = documentPath == "-";
   const std::string documentName = fromInput ? "<stdin>" : documentPath;
 
   Output output;
   int status = 0;
-  if (!ResolvesTo(outputName, output, status)) return status;
-  if (!output.toStandardOutput && SameFile(output.path, programPath))
-    return Fail(outputName, "this is the program being read; write to another name");
-  if (!output.toStandardOutput && !fromInput && SameFile(output.path, documentPath))
-    return Fail(outputName, "this is the document; write to another name");
+  if (mode == Mode::Pack) {
+    if (!ResolvesTo(outputName, output, status)) return status;
+    if (!output.toStandardOutput && SameFile(output.path, programPath))
+      return Fail(outputName, "this is the program being read; write to another name");
+    if (!output.toStandardOutput && !fromInput && SameFile(output.path, documentPath))
+      return Fail(outputName, "this is the document; write to another name");
+  }
 
   std::string documentBytes, error;
   const ReadResult read = fromInput ? ReadAtMost(STDIN_FILENO, kLargestDocumentFile, documentBytes, error)
@@ -319,12 +353,21 @@ int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
                                   std::to_string(kLargestCapacity) + " bytes of text at most)");
   Program program;
   if (!LoadProgram(programPath, program, status)) return status;
+  const ProgramKind kind = KindOfProgram(program.bytes);
+  if (mode == Mode::Preview && !RunsHere(program.bytes))
+    return Fail(programPath, std::string("--preview runs the program here, and this is ") + ProgramKindName(kind) +
+                                 " that does not run on this system; give --program a program of this system");
 
   const bool sourceForm = options.source.value_or(!fromInput && EndsWith(documentPath, ".tsrc"));
-  if (sourceForm && options.encoding != Encoding::Unnamed && options.encoding != Encoding::Utf8)
-    return Usage("the source form is UTF-8; --encoding and --cp437 are for the raw form");
   const bool headerGiven = options.title || options.allow;
   Diagnostics diagnostics;
+  if (sourceForm && (options.encoding == Encoding::Cp1252 || options.encoding == Encoding::Cp437)) {
+    documentBytes = SourceAsUtf8(documentBytes, options.encoding, diagnostics);
+    if (diagnostics.HasErrors()) {
+      Tell(documentName, diagnostics);
+      return 1;
+    }
+  }
   Typography typography(options.strict);
   // The title stands before the text: its characters are told first.
   std::optional<TextLine> title;
@@ -344,110 +387,54 @@ int Pack(const std::vector<std::string>& operands, const PackOptions& options) {
                          (sourceForm ? ", as does a #!textshow line" : "")});
   if (!options.keepTabs) ExpandTabs(doc);
   if (options.wrap) WrapLines(doc, diagnostics);
-  CheckDocument(doc, program.block.capacity, programPath, true, diagnostics);
-  if (options.colours) CheckContrast(*options.colours, 0, diagnostics);
-  else if (doc.colours) CheckContrast(*doc.colours, doc.coloursLine, diagnostics);
-  Tell(documentName, diagnostics);
-  if (diagnostics.HasErrors()) return 1;
-
+  CheckDocument(doc, program.block.capacity, Visible(programPath), true, diagnostics);
+  CheckMenuKeys(doc, diagnostics);
   BlockContents block = ReadBlock(program.bytes, program.block);
+  const int coloursLine = options.colours ? 0 : doc.colours ? doc.coloursLine : -1;
   block.colours = options.colours ? *options.colours : doc.colours ? *doc.colours : block.colours;
+  if (coloursLine >= 0) CheckContrast(block.colours, coloursLine, diagnostics);
+  // Only the DOS program meets a monochrome adapter; the terminals have their own rule for no colour.
+  if (kind == ProgramKind::Dos) CheckMonochrome(block.colours, std::max(coloursLine, 0), diagnostics);
+  Tell(documentName, diagnostics);
+  std::string nameProblem = outputName.empty() || outputName == "-" ? "" : NameProblem(kind, outputName);
+  if (!nameProblem.empty()) Say(Visible(outputName) + ": warning: " + nameProblem + "\n");
+  if (mode == Mode::Links) Say(LinkList(doc, Visible(documentName)), true);
+  if (diagnostics.HasErrors()) return 1;
+  if (mode == Mode::Check || mode == Mode::Links) return 0;
+
   block.text = TextOf(doc);
   const std::string out = WithBlock(program.bytes, program.block, block);
   if (CountMarkers(out) != 1)
     return Fail(outputName, "these colours and the bytes after the block would make a second block marker");
+  if (mode == Mode::Preview) {
+    const int code = RunProgram(out, error);
+    return code >= 0 ? code : Fail(programPath, error);
+  }
   if (!WriteOutput(output, out, 0777, error))
     return Fail(output.toStandardOutput ? "standard output" : outputName, error);
+  if (kind == ProgramKind::Linux && !output.toStandardOutput)
+    if (const std::string why = NotExecutable(output.path, Visible(outputName)); !why.empty())
+      Say(Visible(outputName) + ": warning: " + why + "\n");
   return 0;
 }
 
 int Main(int argc, char** argv) {
   IgnoreWriteSignals();
-  std::vector<std::string> operands;
-  PackOptions options;
-  bool extract = false;
-  bool onlyOperands = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
-      operands.push_back(arg);
-      continue;
-    }
-    std::optional<std::string> attached;
-    if (const size_t eq = arg.find('='); arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-      attached = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    auto value = [&](std::string& into) {
-      if (attached) {
-        into = *attached;
-        return true;
-      }
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--") {
-      onlyOperands = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      std::fputs(HelpText().c_str(), stdout);
+  Settings settings;
+  const std::string problem = ParseArguments(argc, argv, settings);
+  if (!problem.empty()) return Usage(problem);
+  switch (settings.mode) {
+    case Mode::Help:
+      Say(kUsage + HelpText(), true);
       return 0;
-    } else if (arg == "--version") {
-      std::printf("textshow-pack %s\n", TEXTSHOW_VERSION);
+    case Mode::Version:
+      Say(std::string("textshow-pack ") + TEXTSHOW_VERSION + "\n", true);
       return 0;
-    } else if (arg == "--extract") {
-      extract = true;
-    } else if (arg == "--source") {
-      options.source = true;
-    } else if (arg == "--raw") {
-      options.source = false;
-    } else if (arg == "--cp437") {
-      options.encoding = Encoding::Cp437;
-    } else if (arg == "--encoding") {
-      const std::pair<std::string_view, Encoding> names[] = {
-          {"utf-8", Encoding::Utf8}, {"cp1252", Encoding::Cp1252}, {"cp437", Encoding::Cp437}};
-      const auto named = [&] {
-        for (const auto& [name, encoding] : names)
-          if (v == name) return (options.encoding = encoding), true;
-        return false;
-      };
-      if (!value(v) || !named()) return Usage(arg + " takes utf-8, cp1252 or cp437");
-    } else if (arg == "--strict") {
-      options.strict = true;
-    } else if (arg == "--wrap") {
-      options.wrap = true;
-    } else if (arg == "--title") {
-      options.title.emplace();
-      if (!value(*options.title)) return Usage(arg + " needs a TEXT");
-    } else if (arg == "--allow") {
-      const std::pair<std::string_view, char> flags[] = {
-          {"none", kFlagNoOutput}, {"printer", kFlagPrinter}, {"both", kFlagFile}};
-      const auto named = [&] {
-        for (const auto& [name, flag] : flags)
-          if (v == name) return (options.allow = flag), true;
-        return false;
-      };
-      if (!value(v) || !named()) return Usage(arg + " takes none, printer or both");
-    } else if (arg == "--keep-tabs") {
-      options.keepTabs = true;
-    } else if (arg == "-p" || arg == "--program") {
-      if (!value(options.programName)) return Usage(arg + " needs a PROGRAM");
-    } else if (arg == "-c" || arg == "--colours" || arg == "--colors") {
-      if (!value(v) || !(options.colours = ParseColours(v)))
-        return Usage(arg + " takes three hex bytes: NORMAL,HIGHLIGHT,STATUS");
-    } else if (arg == "-s" || arg == "--scheme") {
-      if (!value(v) || v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(v) > kLastColourScheme)
-        return Usage(arg + " takes a colour scheme number from 0 to " + std::to_string(kLastColourScheme));
-      options.colours = ColourSchemes[static_cast<size_t>(std::stoi(v))];
-    } else {
-      return Usage("unknown option " + arg);
-    }
+    case Mode::Extract:
+      return Extract(settings);
+    default:
+      return Pack(settings);
   }
-  if (extract) return Extract(operands, options.source.value_or(false));
-  return Pack(operands, options);
 }
 
 }  // namespace

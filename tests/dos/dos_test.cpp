@@ -57,10 +57,11 @@ DosResult Compare(const DosCase& c) {
   EXPECT_EQ(ends.size(), 1u);
   if (!ends.empty()) {
     VideoFrame expected = scripted.run.screen;
+    // Every way out leaves blinking as the program found it.
+    expected.blinkEnabled = dos.before.frame.blinkEnabled;
     if (scripted.run.afterBreak) {
       // After a break the PC's console is given back, the screen as it stands: the cursor in
-      // its shape from the start, bit 7 blinking again.
-      expected.blinkEnabled = true;
+      // its shape from the start.
       expected.cursorStartLine = ends[0].cursorStartLine;
       expected.cursorEndLine = ends[0].cursorEndLine;
       EXPECT_TRUE(ends[0].CursorVisible());
@@ -340,6 +341,51 @@ TEST(Endings, TheUsageAndTheVersion) {
     EXPECT_TRUE(found) << c.arguments << ": no row reads \"" << c.line << "\"";
   }
 }
+
+// Every way out leaves blinking as it was found: on with the adapters' BIOS defaults, off where
+// a program before switched it off (and where the PCjr starts). The program switches it off
+// for its light backgrounds meanwhile.
+class Blinking : public testing::TestWithParam<const char*> {};
+
+TEST_P(Blinking, EveryWayOutLeavesItAsItWasFound) {
+  const std::string adapter = GetParam();
+  struct Ending {
+    const char* name;
+    const char* arguments;
+    std::vector<DosKey> keys;
+    int code;
+  };
+  const Ending endings[] = {
+      {"esc", "", {kEsc}, 0},
+      {"break", "", {kBreakKey}, 255},
+      {"rejected", "19", {}, 0},
+      {"rejected-long", "", {}, 0},
+  };
+  {
+    for (const bool startOff : {false, true}) {
+      for (const Ending& e : endings) {
+        SCOPED_TRACE(std::string(startOff ? "started off, " : "") + e.name);
+        DosCase c;
+        c.name = "blink-" + adapter + (startOff ? "-off-" : "-") + e.name;
+        c.adapter = adapter;
+        c.text = Lines("fBlink\r", 5);
+        c.arguments = std::string(e.name) == "rejected-long" ? std::string(120, 'x') : e.arguments;
+        c.keys = e.keys;
+        c.blinkOff = startOff;
+        const DosResult dos = RunInDosBox(c);
+        ASSERT_TRUE(dos.ran) << dos.failure;
+        EXPECT_EQ(dos.code, e.code);
+        const std::vector<VideoFrame> ends = dos.Of(3);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(dos.before.mode, 3) << "no screen recorded before the program";
+        EXPECT_EQ(dos.before.frame.blinkEnabled, !startOff && adapter != "pcjr");  // the PCjr starts with it off
+        EXPECT_EQ(ends[0].blinkEnabled, dos.before.frame.blinkEnabled);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, Blinking, testing::Values("vgaonly", "cga", "tandy", "pcjr"));
 
 TEST(Endings, TheTenThousandProgramAndAScheme) {
   DosCase c;

@@ -54,7 +54,11 @@ void ParseResult(const std::string& bytes, DosResult& r) {
     s.frame.cursorEndLine = static_cast<uint8_t>(bytes[at + 5]);
     s.frame.blinkEnabled = bytes[at + 6] != 0;
     std::copy_n(bytes.begin() + static_cast<long>(at + 8), kVideoBytes, s.frame.cells.begin());
-    r.screens.push_back(s);
+    if (s.kind == 0) {
+      r.before = s;
+    } else {
+      r.screens.push_back(s);
+    }
   }
   r.ran = true;
 }
@@ -94,6 +98,7 @@ DosResult RunInDosBox(const DosCase& c) {
   }
   WriteFile(r.folder / "KEYS", keys);
   for (const auto& [name, bytes] : c.files) WriteFile(r.folder / name, bytes);
+  if (c.blinkOff) WriteFile(r.folder / "BLINKOFF", "");
   if (c.printerStatus >= 0) WriteFile(r.folder / "PRINTER", std::string(1, static_cast<char>(c.printerStatus)));
   WriteFile(r.folder / "dosbox.conf", Config(c, r.folder));
   // HOME in the folder: DOSBox writes its own settings there, and runs in parallel must not share them.

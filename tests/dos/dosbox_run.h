@@ -33,11 +33,12 @@ struct DosCase {
   std::vector<std::pair<std::string, std::string>> files;  // in the folder before the run
   ColourSet colours = kDeliveredColours;  // the block's
   int printerStatus = -1;  // the printer BIOS's status; -1: DOSBox's own (none ready)
+  bool blinkOff = false;   // blinking switched off before the program starts, as a program may leave it
   std::string programFile;  // when set, DOC.EXE as it is (text then only for the scripted side)
 };
 
 struct DosScreen {
-  uint8_t kind = 0;  // 1 a key read, 2 a wait, 3 the end
+  uint8_t kind = 0;  // 1 a key read, 2 a wait, 3 the end (0 before the program)
   uint8_t mode = 0;
   VideoFrame frame;  // cells, cursor position and shape, blink
 };
@@ -50,6 +51,7 @@ struct DosResult {
   std::vector<int> changedVectors;
   int stackUsed = 0;  // bytes, as deep as the program's stack went
   std::vector<DosScreen> screens;
+  DosScreen before;  // the screen and the blink switch before the program started
   std::filesystem::path folder;
   double seconds = 0;
 

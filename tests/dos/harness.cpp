@@ -4,6 +4,8 @@
 // the end, and writes to RESULT the exit code, the screens and every interrupt vector that the
 // program's run left changed.
 //
+// A file BLINKOFF switches blinking off before the program starts: through the video BIOS,
+// and on a CGA-class adapter through its mode register and the BIOS's copy of it.
 // A file PRINTER holds a printer status byte, which the printer BIOS then reports (DOSBox has
 // no printer of its own, and its device LPT1 takes every byte).
 // KEYS: pairs of bytes, character and scan code; FFh FFh stands for Ctrl-Break, which the
@@ -13,7 +15,7 @@
 // changed and of screens (a byte each), the bytes of stack the program used (a word: its free
 // stack starts filled with A5h, read back below the top of its stack segment), the changed
 // vectors' numbers, then each screen: kind
-// (1 key read, 2 wait, 3 end), video mode, cursor column and row (1-based), cursor start and
+// (0 before the program, 1 key read, 2 wait, 3 end), video mode, cursor column and row (1-based), cursor start and
 // end line, the blink bit, and the 4000 bytes of video memory.
 #include <cstdint>
 
@@ -191,6 +193,19 @@ extern "C" [[noreturn]] void harness_main() {
   harness_exec_block[4] = cs;
   harness_exec_block[5] = 0x6C;
   harness_exec_block[6] = cs;
+  static const char blinkName[] = "BLINKOFF";
+  r = Dos(0x3D00, 0, 0, Off(blinkName));
+  if (!r.carry()) {
+    Dos(0x3E00, r.ax);
+    Registers v;
+    v.ax = 0x1003;
+    v.bx = 0x0000;
+    Interrupt<0x10>(v);
+    const uint8_t mode = static_cast<uint8_t>(PeekByte(kBiosData, 0x65) & ~0x20);
+    PokeByte(kBiosData, 0x65, mode);
+    OutPort(0x3D8, mode);
+  }
+  RecordScreen(0);
   harness_exec();
   uint8_t code = 0xFE;
   if ((harness_exec_flags & 1) == 0) code = Dos(0x4D00).al();

@@ -8,7 +8,7 @@ name=viewer
 source "$(dirname "$0")/tmux-lib.bash"
 "$pack" --extract "$program" "$work/manual.raw" || fail "cannot extract the manual"
 
-status_attr=0x70 normal_attr=0x1F highlight_attr=0x1E  # the manual's colours, scheme 11
+status_attr=0x70 normal_attr=0x13 highlight_attr=0x1E  # the manual's colours
 
 document() { python3 "$e2e/screen.py" "$1" "$work/manual.raw" "${@:2}"; }
 

@@ -84,7 +84,7 @@ TEST_F(Extract, SourceFormReadsWell) {
   ASSERT_EQ(Pack("doc.tsrc", "#!textshow p Menu\n{b}1{/b}{>end} To the end ╔═╗\n{@end}{u}é{/u}{{\n").status, 0);
   const RunResult r = RunPack({"--extract", "--source", Path("out")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "#!textshow p Menu\n#!colours 4C 40 3B\n{b}1{/b}{>2} To the end ╔═╗\n{u}é{/u}{{\n");
+  EXPECT_EQ(r.out, "#!textshow p Menu\n#!colours 4C 40 3B\n{b}1{/b}{>line-2} To the end ╔═╗\n{@line-2}{u}é{/u}{{\n");
 }
 
 TEST_F(Extract, RoundTripOfEveryFeature) {

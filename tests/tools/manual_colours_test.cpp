@@ -64,5 +64,28 @@ TEST(ManualColours, TextHighlightAndStatusReadWell) {
   }
 }
 
+// The PC's monochrome adapter knows no colours: foreground 0 on background 7 is reverse video,
+// 0 on 0 nothing, 1 on 0 underlined, anything else normal text, bright with bit 3. The manual's
+// three colours must still look three ways there.
+TEST(ManualColours, ToldApartOnAMonochromeAdapter) {
+  const std::string program = ReadFile(Built("textshow"));
+  const size_t at = program.find("\x05ZZZZZ");
+  ASSERT_NE(at, std::string::npos);
+  const size_t colours = at + 6 + 20000;
+  ASSERT_LE(colours + 3, program.size());
+  const auto look = [](uint8_t a) {
+    const int fg = a & 7, bg = (a >> 4) & 7, bright = (a >> 3) & 1;
+    if (fg == 0 && bg == 0) return std::string("nothing");
+    if (fg == 0 && bg == 7) return std::string("reverse");
+    return std::string(fg == 1 ? "underlined" : "normal") + (bright ? " bright" : "");
+  };
+  const std::string status = look(program[colours]), normal = look(program[colours + 1]),
+                    highlight = look(program[colours + 2]);
+  EXPECT_NE(normal, highlight);
+  EXPECT_NE(normal, status);
+  EXPECT_NE(highlight, status);
+  EXPECT_NE(normal, "nothing");
+}
+
 }  // namespace
 }  // namespace textshow::test

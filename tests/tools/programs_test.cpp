@@ -30,9 +30,9 @@ TEST_F(Programs, BothCarryTheManual) {
     const Block b = BlockOf(ReadFile(Built(name)), capacity);
     EXPECT_TRUE(b.text == fresh.text) << name << " does not carry the manual as docs/manual.tsrc is now";
     EXPECT_EQ(b.padding, std::string(capacity - b.text.size(), ' ')) << name;
-    // The manual's own colours, scheme 11: white and yellow on blue, black on grey.
+    // The manual's own colours: cyan and yellow on blue, black on grey.
     EXPECT_EQ(b.status, 0x70u) << name;
-    EXPECT_EQ(b.normal, 0x1Fu) << name;
+    EXPECT_EQ(b.normal, 0x13u) << name;
     EXPECT_EQ(b.highlight, 0x1Eu) << name;
   }
   // The bare programs keep the colours their block was built with.

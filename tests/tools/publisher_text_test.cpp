@@ -92,10 +92,33 @@ INSTANTIATE_TEST_SUITE_P(
                      Warning("1:6", "1 dash, here (U+2013 \"\u2013\"), becomes \"-\"") +
                      Warning("1:12", "1 ellipsis, here (U+2026 \"\u2026\"), becomes \"...\"") +
                      Warning("1:14", "1 euro sign, here (U+20AC \"\u20AC\"), becomes \"EUR\"")},
-        TextCase{"Windows-1252: a letter code page 437 lacks, and a byte that is no character", "doc.txt",
-                 "\x8A" "a\n\x81\n", {"--encoding", "cp1252"}, 1, "",
-                 kNoHeader + "doc.txt:1:1: U+0160 \"\u0160\" is not in code page 437\n"
+        TextCase{"Windows-1252: a sign code page 437 lacks, and a byte that is no character", "doc.txt",
+                 "\x86" "a\n\x81\n", {"--encoding", "cp1252"}, 1, "",
+                 kNoHeader + "doc.txt:1:1: U+2020 \"\u2020\" is not in code page 437\n"
                              "doc.txt:2:1: byte 81h is no character in Windows-1252\n"},
+        TextCase{"Latin letters code page 437 lacks, one warning for all", "doc.txt",
+                 "Smørrebrød, Þór, Œuvre, Łódź, ő\n", {}, 0, "Smorrebrod, Th\xA2r, OEuvre, L\xA2" "dz, \x94\r",
+                 kNoHeader + Warning("1:3", "7 letters that code page 437 lacks, the first here (U+00F8 \"ø\"), "
+                                            "become plain letters (ø o, Ã A, Þ Th, Œ OE, ő ö)")},
+        TextCase{"the same letters in Windows-1252, and in a source", "doc.tsrc", "#!textshow # \xD8\n\xDEor \x8C\n",
+                 {"--encoding", "windows-1252"}, 0, "#O\rThor OE\r",
+                 "doc.tsrc:1:14: warning: 3 letters that code page 437 lacks, the first here (U+00D8 \"Ø\"), become "
+                 "plain letters (ø o, Ã A, Þ Th, Œ OE, ő ö), the nearest that code page 437 has (--strict refuses "
+                 "them)\n"},
+        TextCase{"signs: a warning for each kind", "doc.txt", "x¹ ³ ¤ ₹ ‰ № ₂\n", {}, 0, "x1 3 (curr.) Rs o/oo No. 2\r",
+                 kNoHeader + Warning("1:2", "3 superscript or subscript digits, the first here (U+00B9 \"¹\"), become "
+                                            "the digit") +
+                     Warning("1:6", "2 currency signs, the first here (U+00A4 \"¤\"), become letters (¤ (curr.), ₹ Rs, "
+                                    "₽ RUB, ₩ W)") +
+                     Warning("1:10", "1 per mille sign, here (U+2030 \"‰\"), becomes \"o/oo\"") +
+                     Warning("1:12", "1 numero sign, here (U+2116 \"№\"), becomes \"No.\"")},
+        TextCase{"--strict refuses a letter with its nearest form", "doc.txt", "ø\n", {"--strict"}, 1, "",
+                 kNoHeader + "doc.txt:1:1: U+00F8 \"ø\" would become \"o\", the nearest that code page 437 has; "
+                             "--strict refuses it\n"},
+        TextCase{"a nearest form in code page 437's own letters is shown as such under --strict", "doc.txt", "ő\n",
+                 {"--strict"}, 1, "",
+                 kNoHeader + "doc.txt:1:1: U+0151 \"ő\" would become \"ö\", the nearest that code page 437 has; "
+                             "--strict refuses it\n"},
         TextCase{"UTF-8 typography", "doc.txt", kTypography, {}, 0, kTypographyText,
                  kNoHeader + Warning("1:2", "7 dashes, the first here (U+2013 \"\u2013\"), become \"-\"") +
                      Warning("1:7", "8 curly quotes, the first here (U+2018 \"\u2018\"), become straight quotes (' "
@@ -233,14 +256,11 @@ TEST_F(ToolTest, WrapFoldsALongLineAtOnce) {
 
 TEST_F(ToolTest, UsageOfTheNewOptions) {
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--encoding", "latin1"}, {"--allow", "all"}, {"--title"}}) {
+       {std::vector<std::string>{"--encoding", "latin2"}, {"--allow", "all"}, {"--title"}, {"--check", "--links"}}) {
     const RunResult r = Pack("doc.txt", "x\n", bad);
     EXPECT_EQ(r.status, 2) << bad[0];
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
   }
-  const RunResult r = Pack("doc.tsrc", "x\n", {"--encoding", "cp1252"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("the source form is UTF-8"), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
 }  // namespace

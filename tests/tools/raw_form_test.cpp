@@ -301,7 +301,7 @@ TEST_F(RawForm, InputsBeyondAnyProgramAreRefused) {
 
   r = Pack("doc.txt", "x\n", {}, "/dev/zero");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "textshow-pack: /dev/zero: it is larger than 67108864 bytes: no textshow program\n");
+  EXPECT_EQ(r.err, "textshow-pack: /dev/zero: it is a character device, not a program file\n");
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 

@@ -156,8 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "doc.tsrc:1:5: a digit right after a link would join its target; put something else between them\n"},
         BadSource{"not in code page 437", "x✓\n", "doc.tsrc:1:2: U+2713 \"✓\" is not in code page 437\n"},
         BadSource{"columns count characters", "éé─✓\n", "doc.tsrc:1:4: U+2713 \"✓\" is not in code page 437\n"},
-        BadSource{"broken UTF-8", "ok\nab\xFF\n", "doc.tsrc:2:3: this is not valid UTF-8\n"},
-        BadSource{"overlong UTF-8", "\xC0\xAF\n", "doc.tsrc:1:1: this is not valid UTF-8\n"},
+        BadSource{"broken UTF-8", "ok\nab\xFF\n", "doc.tsrc:2:3: this is not valid UTF-8; name the file's encoding: --encoding cp1252 "
+                  "(Windows, Latin-1) or --encoding cp437 (DOS)\n"},
+        BadSource{"overlong UTF-8", "\xC0\xAF\n", "doc.tsrc:1:1: this is not valid UTF-8; name the file's encoding: --encoding cp1252 "
+                  "(Windows, Latin-1) or --encoding cp437 (DOS)\n"},
         BadSource{"control character", "a\x01\n",
                   "doc.tsrc:1:2: the control character U+0001 cannot stand as itself; write {x01} or its glyph ☺\n"},
         BadSource{"lone CR", "a\rb\n", "doc.tsrc:1:2: a CR inside a line; lines end with LF or CR LF\n"},

@@ -593,7 +593,7 @@ def case_break_at_once(work):
             raise Failure("Ctrl-C %s took %.2f s, on the page %.2f s" % (name, seconds, times["on the page"]))
 
 
-def start_save(work, program, name, existing):
+def start_save(work, program, name):
     """The program in a session at its first page, with P F and the name typed, Enter not yet."""
     session = Session(work, program)
     wait_text(session, "Esc to exit")
@@ -607,6 +607,20 @@ def start_save(work, program, name, existing):
     return session
 
 
+def refused_save(work, program, name):
+    """Saves over `name` (Enter, Y to the question): the dialog's refusal, never a full disk."""
+    session = start_save(work, program, name)
+    try:
+        session.send("Enter")
+        wait_text(session, "Overwrite")
+        session.send("y")
+        wait_text(session, "File not found")
+        if "Out of disk space" in session.text():
+            raise Failure("told as a full disk:\n" + session.text())
+    finally:
+        session.close()
+
+
 def leftovers(work):
     return [n for n in os.listdir(work) if n.startswith("~textshow")]
 
@@ -616,12 +630,13 @@ def case_break_during_save(work):
     exit code 255, no new file under its name, an old one with its text, nothing left beside
     it. Esc there ends the job and keeps what was written."""
     program = packed(work, numbered(b"fBig\r\n", 1800))
+    whole = numbered(b"", 1800)
     path = os.path.join(work, "SAVED.TXT")
     for existing, end in ((False, "C-c"), (True, "C-c"), (False, "Escape")):
         if existing:
             with open(path, "wb") as f:
                 f.write(b"old\r\n")
-        session = start_save(work, program, "SAVED.TXT", existing)
+        session = start_save(work, program, "SAVED.TXT")
         try:
             session.tm("send-keys", "-t", "main", *(["Enter", "y"] if existing else ["Enter"]))
             wait_text(session, "SENDING TO FILE")
@@ -633,9 +648,10 @@ def case_break_during_save(work):
             code = session.exit_code()
             if code != (0 if end == "Escape" else 255):
                 raise Failure("exit code %d after %s" % (code, end))
-            if existing and open(path, "rb").read() != b"old\r\n":
+            if existing and open(path, "rb").read() not in (b"old\r\n", whole):
                 raise Failure("the old file was changed: %d bytes" % os.path.getsize(path))
-            if not existing and end == "C-c" and os.path.exists(path):
+            # A job that ran to its end before the key (a machine far faster) leaves the whole file.
+            if not existing and end == "C-c" and os.path.exists(path) and open(path, "rb").read() != whole:
                 raise Failure("a new file of %d bytes was left under its name" % os.path.getsize(path))
             if end == "Escape" and not os.path.exists(path):
                 raise Failure("Esc did not keep what was written")
@@ -662,16 +678,7 @@ def case_unwritable_file(work):
             if time.monotonic() > deadline:
                 raise Failure("the holder did not start")
             time.sleep(0.05)
-        session = start_save(work, program, "HELD.TXT", True)
-        try:
-            session.send("Enter")
-            wait_text(session, "Overwrite")
-            session.send("y")
-            wait_text(session, "File not found")
-            if "Out of disk space" in session.text():
-                raise Failure("told as a full disk:\n" + session.text())
-        finally:
-            session.close()
+        refused_save(work, program, "HELD.TXT")
         if open(path, "rb").read() != b"held\r\n" or leftovers(work):
             raise Failure("the held file changed, or something was left: %s" % os.listdir(work))
     finally:
@@ -681,16 +688,28 @@ def case_unwritable_file(work):
     with open(path, "wb") as f:
         f.write(b"kept\r\n")
     os.chmod(path, 0o444)
-    session = start_save(work, program, "READONLY.TXT", True)
-    try:
-        session.send("Enter")
-        wait_text(session, "Overwrite")
-        session.send("y")
-        wait_text(session, "File not found")
-    finally:
-        session.close()
+    refused_save(work, program, "READONLY.TXT")
     if open(path, "rb").read() != b"kept\r\n" or leftovers(work):
         raise Failure("the read-only file changed, or something was left: %s" % os.listdir(work))
+
+
+def case_console_as_file(work):
+    """The console as the file (CONOUT$, CON) or as the printer is refused with the dialog's
+    message: the document's bytes would reach the screen as its codes."""
+    program = packed(work, numbered(b"fSaving\r\n", 40))
+    for name in ("CONOUT$", "CON"):
+        refused_save(work, program, name)
+    # And as the printer.
+    program = packed(work, b"pPrinting\r\n" + numbered(b"", 40))
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": "CONOUT$"})
+    try:
+        wait_text(session, "Esc to exit")
+        time.sleep(0.3)
+        for t in tokens("P", "Enter", "n"):
+            session.send(t)
+        wait_text(session, "PRINTER NOT READY")
+    finally:
+        session.close()
 
 
 def case_colour_argument(work):
@@ -834,6 +853,51 @@ def case_tool(work):
     for args in (["--extract", "doc.exe"], ["--extract", "--source", "doc.exe"]):
         if run_tool([PACK] + args, work) != run_tool(["wine", exe] + args, work):
             raise Failure("%s differs between the tools" % " ".join(args))
+
+
+def case_tool_dropped(work):
+    """A document dropped on textshow-pack.exe (its one argument, a full Windows path): the
+    program beside the document under its name with .exe, from the textshow.exe beside the tool;
+    the messages in the console as Unicode (a warning that quotes an em dash), and the window
+    held until a key is pressed."""
+    with open(os.path.join(work, "prices.txt"), "wb") as f:
+        f.write("fPrices \u2014 spring\nTea\t3.20\n".encode())
+    dropped = subprocess.run(["winepath", "-w", os.path.join(work, "prices.txt")], env=wine_env(),
+                             capture_output=True, text=True, check=True).stdout.strip()
+    tool = os.path.join(WINDOWS, "textshow-pack.exe")
+    session = Session(work, tool, line="%s %s" % (shlex.quote(tool), shlex.quote(dropped)), columns=200)
+    try:
+        wait_text(session, "Press a key to close this window.", timeout=20)
+        shown = session.text()
+        if 'U+2014 "\u2014"' not in shown:
+            raise Failure("the warning does not show the em dash; the screen:\n" + shown)
+        time.sleep(0.5)
+        if os.path.exists(session.code_file):
+            raise Failure("the tool ended without waiting for a key")
+        session.send("Space")
+        code = session.exit_code()
+    finally:
+        session.close()
+    if code != 0:
+        raise Failure("exit code %d; the screen:\n%s" % (code, shown))
+    subprocess.run([PACK, "-p", os.path.join(WINDOWS, "textshow.exe"), "prices.txt", "want.exe"], cwd=work,
+                   check=True, capture_output=True)
+    got = os.path.join(work, "prices.exe")
+    if not os.path.exists(got) or open(got, "rb").read() != open(os.path.join(work, "want.exe"), "rb").read():
+        raise Failure("prices.exe is not the program the Linux tool writes; the folder holds %s" % os.listdir(work))
+    # Started with nothing (a double-click on the tool): the usage stays until a key.
+    os.remove(session.code_file)
+    session = Session(work, tool, line=shlex.quote(tool))
+    try:
+        wait_text(session, "Press a key to close this window.", timeout=20)
+        if "Usage: textshow-pack" not in session.text():
+            raise Failure("no usage shown; the screen:\n" + session.text())
+        session.send("Space")
+        code = session.exit_code()
+    finally:
+        session.close()
+    if code != 2:
+        raise Failure("a double-click on the tool: exit code %d, not 2" % code)
 
 
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}

@@ -58,4 +58,39 @@ void CheckContrast(const ColourSet& colours, int line, Diagnostics& out) {
   }
 }
 
+MonoLook MonochromeLook(uint8_t attribute) {
+  const uint8_t fg = attribute & 0x07, bg = (attribute >> 4) & 0x07;
+  const bool bright = (attribute & 0x08) != 0;
+  if (fg == 0 && bg == 0) return MonoLook::Invisible;
+  if (fg == 0 && bg == 7) return MonoLook::Reverse;
+  // Any other background shows as black.
+  if (fg == 1) return bright ? MonoLook::BrightUnderline : MonoLook::Underline;
+  return bright ? MonoLook::Bright : MonoLook::Normal;
+}
+
+void CheckMonochrome(const ColourSet& colours, int line, Diagnostics& out) {
+  constexpr const char* kLooks[] = {"nothing", "normal text", "bright text", "underlined text",
+                                    "bright underlined text", "reverse video"};
+  const std::pair<const char*, uint8_t> roles[] = {
+      {"normal", colours.normal}, {"highlight", colours.highlight}, {"status", colours.status}};
+  MonoLook looks[3];
+  for (size_t k = 0; k < 3; ++k) looks[k] = MonochromeLook(roles[k].second);
+  std::string same;
+  for (size_t a = 0; a < 3; ++a) {
+    const auto look = [&](size_t k) {
+      return std::string(roles[k].first) + " " + HexByte(roles[k].second) + " as " +
+             kLooks[static_cast<size_t>(looks[k])];
+    };
+    if (looks[a] == MonoLook::Invisible) same += (same.empty() ? "" : "; ") + look(a);
+    for (size_t b = a + 1; b < 3; ++b)
+      if (looks[a] == looks[b] && looks[a] != MonoLook::Invisible)
+        same += (same.empty() ? "" : "; ") + look(a) + ", like " + look(b);
+  }
+  if (!same.empty())
+    out.Add({line, 0, Severity::Warning,
+             "on a monochrome adapter (MDA, Hercules) the colours are not told apart: " + same +
+                 "; cyan on blue (13), yellow on blue (1E) and black on light grey (70) show as normal, "
+                 "bright and reverse"});
+}
+
 }  // namespace textshow::pack

@@ -16,4 +16,13 @@ double ContrastRatio(uint8_t attribute);
 // colours whose text stands below 3:1 against its background.
 void CheckContrast(const ColourSet& colours, int line, Diagnostics& diagnostics);
 
+// How the PC's monochrome adapter (MDA, Hercules) shows an attribute: it knows no colours, only
+// these looks.
+enum class MonoLook : uint8_t { Invisible, Normal, Bright, Underline, BrightUnderline, Reverse };
+MonoLook MonochromeLook(uint8_t attribute);
+
+// A warning, at the line given, when the normal, highlight and status colours do not all look
+// different there (or one of them shows nothing).
+void CheckMonochrome(const ColourSet& colours, int line, Diagnostics& diagnostics);
+
 }  // namespace textshow::pack

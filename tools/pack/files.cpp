@@ -55,11 +55,22 @@ ReadResult ReadAtMost(int fd, size_t limit, std::string& bytes, std::string& err
   return ReadResult::TooLarge;
 }
 
-ReadResult ReadFileAtMost(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+ReadResult ReadFileAtMost(const std::string& path, size_t limit, std::string& bytes, std::string& error,
+                          FileKind kind) {
+  // Opening a FIFO waits for its writer; without blocking it is opened at once and then told.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (kind == FileKind::Regular ? O_NONBLOCK : 0));
   if (fd < 0) {
     error = std::strerror(errno);
     return ReadResult::Failed;
+  }
+  if (kind == FileKind::Regular) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error = std::string("it is ") + KindOf(st.st_mode) + ", not a program file";
+      close(fd);
+      return ReadResult::Failed;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   const ReadResult result = ReadAtMost(fd, limit, bytes, error);
   close(fd);

@@ -13,7 +13,12 @@ enum class ReadResult { Done, Failed, TooLarge };
 
 // Reads fd to its end, but no more than limit + 1 bytes: more than limit is TooLarge.
 ReadResult ReadAtMost(int fd, size_t limit, std::string& bytes, std::string& error);
-ReadResult ReadFileAtMost(const std::string& path, size_t limit, std::string& bytes, std::string& error);
+// A file that is to be a regular file (a program) is refused at once when it is not, so that a
+// FIFO without a writer cannot hold the tool; anything that reads is taken otherwise (a
+// document may come through a pipe).
+enum class FileKind { Any, Regular };
+ReadResult ReadFileAtMost(const std::string& path, size_t limit, std::string& bytes, std::string& error,
+                          FileKind kind = FileKind::Any);
 
 // Where OUTPUT is written.
 struct Output {

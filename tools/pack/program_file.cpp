@@ -49,6 +49,19 @@ std::optional<size_t> CapacityFromContents(std::string_view file, size_t blockOf
 
 }  // namespace
 
+ProgramKind KindOfProgram(std::string_view file) {
+  if (IsElf(file)) return ProgramKind::Linux;
+  if (IsPe(file)) return ProgramKind::Windows;
+  if (IsDosProgram(file)) return ProgramKind::Dos;
+  return ProgramKind::Unknown;
+}
+
+const char* ProgramKindName(ProgramKind kind) {
+  constexpr const char* kNames[] = {"a Linux program", "a Windows program", "a DOS program", "a web page",
+                                    "no program this tool knows"};
+  return kNames[static_cast<size_t>(kind)];
+}
+
 size_t CountMarkers(std::string_view bytes) {
   if (IsWebPage(bytes) && WebPageProblem(bytes).empty()) return CountMarkers(WebPageModule(bytes));
   size_t count = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,12 @@ BlockContents ReadBlock(std::string_view file, const BlockLocation& where);
 
 // The program file with its block replaced; text.size() must not exceed the capacity.
 std::string WithBlock(std::string_view file, const BlockLocation& where, const BlockContents& block);
+
+// The system a program file is made for, as its headers tell.
+enum class ProgramKind : uint8_t { Linux, Windows, Dos, Web, Unknown };
+ProgramKind KindOfProgram(std::string_view file);
+// "a DOS program", for messages.
+const char* ProgramKindName(ProgramKind kind);
 
 // Counts the occurrences of the block marker in a program file (a web page: in its module).
 size_t CountMarkers(std::string_view bytes);

@@ -226,6 +226,26 @@ Document ReadRaw(std::string_view bytes, const RawOptions& options, Typography& 
   return doc;
 }
 
+std::string SourceAsUtf8(std::string_view bytes, Encoding encoding, Diagnostics& out) {
+  std::string utf8;
+  int line = 1, column = 1;
+  for (const char ch : bytes) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    if (b < 0x80) {
+      utf8 += ch;
+    } else if (encoding == Encoding::Cp437) {
+      utf8 += Utf8Glyph(b);
+    } else if (const char32_t c = Cp1252CodePoint(b)) {
+      AppendUtf8(utf8, c);
+    } else {
+      out.Add({line, column, Severity::Error, "byte " + HexByte(b) + "h is no character in Windows-1252"});
+    }
+    if (b == kLF) line++, column = 1;
+    else ++column;
+  }
+  return utf8;
+}
+
 TextLine HeaderLine(char flag, std::string_view title, Typography& typography, Diagnostics& out) {
   std::vector<Character> chars;
   const LineSpan span{0, title};

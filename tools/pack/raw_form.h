@@ -27,6 +27,11 @@ struct RawOptions {
 // typed tab is marked for ExpandTabs. A link to no line is refused.
 Document ReadRaw(std::string_view bytes, const RawOptions& options, Typography& typography, Diagnostics& diagnostics);
 
+// A source written in Windows-1252 or code page 437 (each byte of 80h and above its glyph) as the
+// UTF-8 that the source form reads. A byte that is no character is told with its place, and the
+// source is then not to be read.
+std::string SourceAsUtf8(std::string_view bytes, Encoding encoding, Diagnostics& diagnostics);
+
 // The header line of the options --title and --allow: the flag, then the title, given in UTF-8.
 // Its diagnostics name line 0 and the column in the title.
 TextLine HeaderLine(char flag, std::string_view title, Typography& typography, Diagnostics& diagnostics);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "document/cp437.h"
 #include "document/text_format.h"
 #include "pack/hex.h"
+#include "pack/links.h"
 #include "pack/utf8.h"
 
 namespace textshow::pack {
@@ -96,7 +98,9 @@ std::vector<SourceLine> DecodeLines(const std::string& bytes, Diagnostics& out) 
     for (size_t i = at; i < stop;) {
       const Utf8Char c = DecodeUtf8(text, i);
       if (c.length == 0) {
-        out.Add({line.number, static_cast<int>(line.chars.size()) + 1, Severity::Error, "this is not valid UTF-8"});
+        out.Add({line.number, static_cast<int>(line.chars.size()) + 1, Severity::Error,
+                "this is not valid UTF-8; name the file's encoding: --encoding cp1252 (Windows, Latin-1) or "
+                "--encoding cp437 (DOS)"});
         line.readable = false;
         break;
       }
@@ -452,7 +456,44 @@ std::string EncodeTitle(std::string_view title) {
   return out;
 }
 
-std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
+// The target of the link whose mark stands at i, when the source form can give it as a link: a
+// line of the text, by digits that the link's number gives back (no leading zeros). Sets end
+// past the digits.
+int LinkTarget(std::string_view line, size_t i, int lineCount, size_t& end) {
+  end = i + 1;
+  while (end < line.size() && Digits(static_cast<uint8_t>(line[end]))) ++end;
+  const std::string digits(line.substr(i + 1, end - i - 1));
+  const int target = digits.empty() || digits.size() > 4 ? 0 : std::stoi(digits);
+  return target >= 1 && target <= lineCount && std::to_string(target) == digits ? target : 0;
+}
+
+// The name of a line that links lead to: the first words of its text, in small letters, joined
+// by "-"; "line-N" for a line without words. A name already given gets a number.
+std::string NameOfLine(std::string_view line, int number, std::set<std::string>& given) {
+  const std::string text = ShownText(line);
+  std::string name, word;
+  size_t words = 0;
+  const auto endWord = [&] {
+    if (!word.empty() && (std::isalpha(static_cast<unsigned char>(word[0])) || !name.empty()) && words < 3 &&
+        name.size() + word.size() < 24) {
+      name += (name.empty() ? "" : "-") + word;
+      ++words;
+    }
+    word.clear();
+  };
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    else endWord();
+  }
+  endWord();
+  if (name.empty()) name = "line-" + std::to_string(number);
+  std::string unique = name;
+  for (int k = 2; !given.insert(unique).second; ++k) unique = name + "-" + std::to_string(k);
+  return unique;
+}
+
+std::string EncodeLine(std::string_view line, const std::map<int, std::string>& names, int lineCount,
+                       bool firstLine) {
   std::string out;
   for (size_t i = 0; i < line.size(); ++i) {
     const uint8_t b = static_cast<uint8_t>(line[i]);
@@ -468,12 +509,9 @@ std::string EncodeLine(std::string_view line, int lineCount, bool firstLine) {
       default: break;
     }
     if (b == LinkMark) {
-      size_t end = i + 1;
-      while (end < line.size() && Digits(static_cast<uint8_t>(line[end]))) ++end;
-      const std::string_view digits = line.substr(i + 1, end - i - 1);
-      const int target = digits.empty() || digits.size() > 4 ? 0 : std::stoi(std::string(digits));
-      if (target >= 1 && target <= lineCount) {
-        out += "{>" + std::string(digits) + "}";
+      size_t end = 0;
+      if (const int target = LinkTarget(line, i, lineCount, end)) {
+        out += "{>" + names.at(target) + "}";
         i = end - 1;
       } else {
         // Not a link the source form checks: the mark alone, its digits as text.
@@ -519,8 +557,20 @@ std::string WriteSource(const std::string& text, const ColourSet& colours) {
     lines.push_back(std::string_view(text).substr(pos, cr - pos));
     pos = cr + 1;
   }
-  for (size_t n = 0; n < lines.size(); ++n)
-    out += EncodeLine(lines[n], static_cast<int>(lines.size()), n == 0) + "\n";
+  // Every line a link leads to gets a name, which the links give back.
+  const int lineCount = static_cast<int>(lines.size());
+  std::map<int, std::string> names;
+  for (std::string_view line : lines)
+    for (size_t i = 0, end = 0; i < line.size(); ++i)
+      if (static_cast<uint8_t>(line[i]) == LinkMark)
+        if (const int target = LinkTarget(line, i, lineCount, end)) names.emplace(target, "");
+  std::set<std::string> given;
+  for (auto& [target, name] : names) name = NameOfLine(lines[static_cast<size_t>(target) - 1], target, given);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const auto named = names.find(static_cast<int>(n) + 1);
+    if (named != names.end()) out += "{@" + named->second + "}";
+    out += EncodeLine(lines[n], names, lineCount, n == 0) + "\n";
+  }
   return out;
 }
 

@@ -1,5 +1,7 @@
-// The characters of everyday typing that code page 437 lacks (dashes, curly quotes, the
-// ellipsis, special spaces, the euro sign, ...) and the nearest form it has for each. Both forms
+// The characters that code page 437 lacks but a reader knows a stand-in for: those of everyday
+// typing (dashes, curly quotes, the ellipsis, special spaces, the euro sign, ...), the Latin
+// letters of other languages (ø, Ã, Þ, Œ, Ł) and a few signs (¹, ³, ¤, ₹, ‰), and the nearest
+// form it has for each. Both forms
 // of a document use them; each kind is told once, with its count and the first place.
 #pragma once
 
@@ -25,7 +27,7 @@ class Typography {
   // One warning for each kind met: how many, what they become, the first place.
   void Tell(Diagnostics& out) const;
 
-  static constexpr size_t kKinds = 17;
+  static constexpr size_t kKinds = 22;
 
  private:
   struct Tally {

@@ -1,5 +1,6 @@
 #include "pack/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pack/hex.h"
@@ -42,6 +43,23 @@ Utf8Char DecodeUtf8(std::string_view bytes, size_t at) {
 std::string CodePointName(char32_t c) {
   const auto byte = [c](int shift) { return HexByte(static_cast<uint8_t>(c >> shift)); };
   return "U+" + (c > 0xFFFF ? byte(16) : std::string()) + byte(8) + byte(0);
+}
+
+std::string Visible(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const Utf8Char c = DecodeUtf8(name, i);
+    const bool control = c.length == 0 || c.codePoint < 0x20 || (c.codePoint >= 0x7F && c.codePoint < 0xA0);
+    if (!control) {
+      out.append(name, i, c.length);
+      i += c.length;
+      continue;
+    }
+    for (size_t k = 0; k < std::max<size_t>(c.length, 1); ++k)
+      out += "\\x" + HexByte(static_cast<uint8_t>(name[i + k]));
+    i += std::max<size_t>(c.length, 1);
+  }
+  return out;
 }
 
 }  // namespace textshow::pack

@@ -21,4 +21,8 @@ Utf8Char DecodeUtf8(std::string_view bytes, size_t at);
 // "U+20AC": how messages name a code point.
 std::string CodePointName(char32_t c);
 
+// A name as a message shows it on a terminal: its control characters (C0, DEL, C1) and the bytes
+// that are no UTF-8 written as \xNN, so that no name can send a control sequence.
+std::string Visible(std::string_view name);
+
 }  // namespace textshow::pack

@@ -67,6 +67,7 @@ void PcMachine::Exit(int code, bool afterBreak) {
   // The open output first: a file is closed, the replaced one left as it was.
   cleanup_.Run();
   if (afterBreak) screen_.GiveBack();
+  screen_.RestoreBlink();
   EndProcess(static_cast<uint8_t>(code));
 }
 

@@ -65,6 +65,7 @@ void PcScreen::Start() {
   r.ax = 0x0300;  // the cursor's position and shape, page 0
   Interrupt<0x10>(r);
   startCursorShape_ = r.cx;
+  startBlink_ = (PeekByte(kBiosData, kModeControlCopy) & 0x20) != 0;
 }
 
 void PcScreen::Forget() {
@@ -75,11 +76,14 @@ void PcScreen::Forget() {
 
 void PcScreen::GiveBack() {
   if (!modeSet_) return;
-  if (!blink_) SetBlink(true);
   Registers r;
   r.ax = 0x0100;
   r.cx = startCursorShape_;
   Interrupt<0x10>(r);
+}
+
+void PcScreen::RestoreBlink() {
+  if (modeSet_ && blink_ != startBlink_) SetBlink(startBlink_);
 }
 
 // Text mode 3 on a colour adapter. A monochrome adapter has no mode 3 (its BIOS keeps mode 7,

@@ -29,8 +29,11 @@ class PcScreen {
   void Forget();
 
   // For an end without the viewer's own (Ctrl-Break): the screen stays as it is, but the cursor
-  // is shown in the shape it had at start and bit 7 blinks again, so that DOS's prompt is usable.
+  // is shown in the shape it had at start, so that DOS's prompt is usable.
   void GiveBack();
+  // Blinking as it was found (the BIOS's copy of the mode register), for every way out: a PCjr
+  // or a program before may have left it off.
+  void RestoreBlink();
 
  private:
   bool monochrome() const { return startMode_ == 7; }
@@ -43,6 +46,7 @@ class PcScreen {
   bool egaVga_ = true;
   uint8_t startAttribute_ = 0x07;
   uint16_t startCursorShape_ = 0x0607;
+  bool startBlink_ = true;
 
   bool modeSet_ = false;
   bool forgotten_ = false;

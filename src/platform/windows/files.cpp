@@ -107,6 +107,17 @@ bool FileExists(const wchar_t* path) {
   return !IsNotFound(GetLastError());
 }
 
+bool IsConsole(const wchar_t* path) {
+  // Its mode can be read only through a handle that may read ("CON" is then the input).
+  const HANDLE probe = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  DWORD mode;
+  const bool console = GetFileType(probe) == FILE_TYPE_CHAR && GetConsoleMode(probe, &mode);
+  CloseHandle(probe);
+  return console;
+}
+
 HANDLE CreateBeside(const wchar_t* target, WidePath& name) {
   const size_t folder = FolderLength(target);
   if (folder + 40 >= kMaxPath) {
@@ -170,9 +181,7 @@ bool OutputFile::Open(std::string_view path) {
                                  nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     if (GetFileType(h) != FILE_TYPE_DISK) {
-      // A console would show the document's bytes as its own codes.
-      DWORD mode;
-      if (GetConsoleMode(h, &mode)) {
+      if (IsConsole(name)) {
         CloseHandle(h);
         return false;
       }

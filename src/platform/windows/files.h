@@ -28,6 +28,10 @@ const char* ErrorText(DWORD error);
 // cannot be looked at, so that it is never replaced unasked.
 bool FileExists(const wchar_t* path);
 
+// Whether the name leads to a console (CON, CONOUT$): never an output, as the document's bytes
+// would reach the screen as its codes.
+bool IsConsole(const wchar_t* path);
+
 // A new hidden file beside `target` for writing (and deleting), which disappears by itself when
 // its handle is closed while it is not kept, whatever ends the process; its name in `name`.
 // INVALID_HANDLE_VALUE on failure, with the error as the last error.

@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "platform/windows/files.h"
+
 namespace textshow::windows {
 namespace {
 
@@ -349,6 +351,7 @@ bool Printer::Open() {
     kind_ = Kind::Queue;
     return true;
   }
+  if (IsConsole(name)) return false;
   handle_ = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                         FILE_FLAG_OVERLAPPED, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) return false;

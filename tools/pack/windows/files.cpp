@@ -64,7 +64,8 @@ ReadResult ReadAtMost(int fd, size_t limit, std::string& bytes, std::string& err
   return ReadHandle(h, limit, bytes, error);
 }
 
-ReadResult ReadFileAtMost(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
+ReadResult ReadFileAtMost(const std::string& path, size_t limit, std::string& bytes, std::string& error,
+                          FileKind kind) {
   WidePath name;
   if (!windows::PathFromUtf8(path, name)) {
     Failed(error, ERROR_INVALID_NAME);
@@ -79,6 +80,11 @@ ReadResult ReadFileAtMost(const std::string& path, size_t limit, std::string& by
                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     Failed(error);
+    return ReadResult::Failed;
+  }
+  if (kind == FileKind::Regular && GetFileType(h) != FILE_TYPE_DISK) {
+    error = "it is a device or a pipe, not a program file";
+    CloseHandle(h);
     return ReadResult::Failed;
   }
   const ReadResult result = ReadHandle(h, limit, bytes, error);

@@ -1,9 +1,12 @@
 // The tool on Windows: programs named with or without ".exe", files told apart by their
-// volume and index, and the arguments and messages in UTF-8.
+// volume and index, the arguments in UTF-8 and the messages in Unicode, and a console window
+// of its own held open until its messages are read.
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "pack/host.h"
+#include "pack/pe_file.h"
 #include "platform/windows/files.h"
 
 #include <shellapi.h>
@@ -29,16 +32,28 @@ std::string ToolFolder() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-UINT savedOutputPage = 0;
-void RestoreOutputPage() { SetConsoleOutputCP(savedOutputPage); }
+std::wstring Wide(const std::string& text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+bool Absolute(const std::string& name) {
+  return (name.size() >= 2 && name[1] == ':') || (!name.empty() && (name[0] == '\\' || name[0] == '/'));
+}
 
 }  // namespace
 
 std::string FindProgram(const std::string& name) {
-  if (name.find_first_of("\\/:") != std::string::npos || Exists(name)) return name;
+  if (name.empty() || Absolute(name) || Exists(name)) return name;
   if (Exists(name + ".exe")) return name + ".exe";
-  const std::string beside = ToolFolder() + "\\" + name;
-  return Exists(beside) || !Exists(beside + ".exe") ? beside : beside + ".exe";
+  const std::string tool = ToolFolder();
+  for (const std::string& root : {tool, tool + "\\..\\share\\textshow"})
+    for (const char* folder : {"", "dos\\", "windows\\", "web\\"})
+      for (const char* ending : {"", ".exe"})
+        if (const std::string path = root + "\\" + folder + name + ending; Exists(path)) return path;
+  return tool + "\\" + name;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -61,6 +76,91 @@ bool SameFile(const std::string& a, const std::string& b) {
 // Writes report their failures on Windows; no signal ends the tool for them.
 void IgnoreWriteSignals() {}
 
+void Say(const std::string& text, bool standardOutput) {
+  FILE* stream = standardOutput ? stdout : stderr;
+  const HANDLE h = GetStdHandle(standardOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode)) {
+    std::fflush(stream);
+    const std::wstring wide = Wide(text);
+    DWORD written = 0;
+    WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::fputs(text.c_str(), stream);
+}
+
+bool OutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+std::string DefaultOutput(const std::string& document) {
+  const size_t slash = document.find_last_of("\\/:");
+  const size_t dot = document.rfind('.');
+  const bool hasEnding = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (hasEnding ? document.substr(0, dot) : document) + ".exe";
+}
+
+// A console of the tool's own (started from the desktop, or a document dropped on it) lists only
+// the tool among its processes; a command prompt's lists the prompt too.
+void HoldWindow() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  std::fflush(stdout);
+  Say("Press a key to close this window.\n");
+  FlushConsoleInputBuffer(in);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &read) || read == 0) return;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
+bool RunsHere(std::string_view program) { return IsPe(program) && PeProblem(program).empty(); }
+
+// Windows starts a program only from a file: it stands in the temporary folder while it runs.
+int RunProgram(const std::string& bytes, std::string& error) {
+  wchar_t folder[MAX_PATH + 1], path[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"tsp", 0, path) == 0) {
+    error = "no temporary file can be made";
+    return -1;
+  }
+  std::wstring program = path;
+  DeleteFileW(path);
+  program += L".exe";
+  const HANDLE h = CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  DWORD written = 0;
+  const bool ok = h != INVALID_HANDLE_VALUE &&
+                  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring line = L"\"" + program + L"\"";
+  if (!ok || !CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                             &process)) {
+    DeleteFileW(program.c_str());
+    error = "the program could not be started";
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  DeleteFileW(program.c_str());
+  return static_cast<int>(code);
+}
+
+std::string NotExecutable(const std::string&, const std::string& shown) {
+  return "Windows keeps no execute permission for a Linux program: on Linux, chmod +x " + shown +
+         " makes it a program";
+}
+
 int RunWithArguments(int (*main)(int argc, char** argv), int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -76,10 +176,9 @@ int RunWithArguments(int (*main)(int argc, char** argv), int, char**) {
   std::vector<char*> argv;
   for (std::string& arg : arguments) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  // Messages name files in UTF-8; the console shows them so while the tool runs.
-  savedOutputPage = GetConsoleOutputCP();
-  if (savedOutputPage != 0 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreOutputPage);
-  return main(count, argv.data());
+  const int status = main(count, argv.data());
+  HoldWindow();
+  return status;
 }
 
 }  // namespace textshow::pack
