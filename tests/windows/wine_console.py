@@ -8,6 +8,7 @@ against the Linux tool.
 Every case runs in a tmux server and a folder of its own; all share one wine prefix and one
 persistent wineserver, which prefix-start prepares and prefix-stop ends.
 """
+import itertools
 import os
 import shlex
 import shutil
@@ -86,12 +87,17 @@ class Failure(Exception):
     pass
 
 
+SESSIONS = itertools.count()
+
+
 class Session:
     """A program under wine in a tmux server of its own, in the folder `work`."""
 
     def __init__(self, work, program, args="", env=None, rows=25, columns=80, line=None):
         self.work = work
-        self.socket = "textshow-wine-%d-%d" % (os.getpid(), id(self))
+        # A number of its own: an id() comes again once its object has gone, and a new server
+        # on the socket of one still ending fails to start.
+        self.socket = "textshow-wine-%d-%d" % (os.getpid(), next(SESSIONS))
         self.code_file = os.path.join(work, "code")
         line = line or " ".join([program] + ([shlex.quote(args)] if args else []))
         command = "wine %s; echo $? > '%s'; sleep 60" % (line, self.code_file)
