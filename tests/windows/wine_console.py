@@ -586,7 +586,6 @@ def case_break_at_once(work):
             raise Failure("Ctrl-C %s took %.2f s, on the page %.2f s" % (name, seconds, times["on the page"]))
 
 
-def start_save(work, program, name, existing):
 def start_save(work, program, name):
     """The program in a session at its first page, with P F and the name typed, Enter not yet."""
     session = Session(work, program)
