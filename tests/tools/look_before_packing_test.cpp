@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -193,8 +194,9 @@ TEST_F(ToolTest, AFifoIsNoProgramButMayBeADocument) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   // Should the tool wait on the FIFO after all, a writer lets it go after a while: the test fails
   // instead of hanging.
-  std::thread release([this] {
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+  std::atomic<bool> ended = false;
+  std::thread release([this, &ended] {
+    for (int k = 0; k < 100 && !ended; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int fd = open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) close(fd);
   });
@@ -202,10 +204,11 @@ TEST_F(ToolTest, AFifoIsNoProgramButMayBeADocument) {
   WriteFile(Path("doc.txt"), "#T\nx\n");
   const RunResult r = RunPack({"--program", "fifo", "doc.txt", "out"}, dir_);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ended = true;
   release.join();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "textshow-pack: fifo: it is a FIFO, not a program file\n");
-  EXPECT_LT(seconds, 2.0);
+  EXPECT_LT(seconds, 4.0);  // the writer comes at 5 s
 
   std::thread writer([this] {
     const int fd = open(Path("fifo").c_str(), O_WRONLY);

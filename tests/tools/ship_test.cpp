@@ -72,7 +72,13 @@ TEST_F(ToolTest, InstalledToolFindsEveryProgramByName) {
     const std::string out = "out-" + std::string(p.name);
     const auto [err, code] = Shell("cd " + dir_ + " && " + tool + " --program " + p.name + " doc.txt " + out);
     ASSERT_EQ(code, 0) << p.name << ": " << err;
-    EXPECT_EQ(BlockOf(ReadFile(Path(out)), p.capacity).text, "#Installed\rx\r") << p.name;
+    // A web page holds its block in an encoded module: the tool reads it back for every kind.
+    const auto [text, extracted] = Shell("cd " + dir_ + " && " + tool + " --extract " + out);
+    EXPECT_EQ(extracted, 0) << p.name;
+    EXPECT_EQ(text, "#Installed\nx\n") << p.name;
+    if (std::string(p.folder) != "web") {
+      EXPECT_EQ(BlockOf(ReadFile(Path(out)), p.capacity).text, "#Installed\rx\r") << p.name;
+    }
     ++packed;
   }
   EXPECT_GE(packed, 2u);

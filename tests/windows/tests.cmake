@@ -26,7 +26,7 @@ add_test(NAME windows.wine.prefix_stop COMMAND python3 ${wine_driver} prefix-sto
 set_tests_properties(windows.wine.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT ${wine_environment} TIMEOUT 300)
 set_tests_properties(windows.wine.prefix_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT ${wine_environment})
 foreach(case startup navigation link find_repeat editor print_to_file save_pc_bytes save_long_name
-        print_to_command print_to_file_printer drawn_page printer_command_keeps_off_the_keys
+        print_to_command print_to_file_printer drawn_page printer_command_fails printer_command_keeps_off_the_keys
         printer_not_ready break
         colour_argument sizes plain_text tool tool_dropped stuck_output stuck_output_escape break_at_once
         options break_during_save unwritable_file console_as_file)

@@ -8,6 +8,7 @@ against the Linux tool.
 Every case runs in a tmux server and a folder of its own; all share one wine prefix and one
 persistent wineserver, which prefix-start prepares and prefix-stop ends.
 """
+import itertools
 import os
 import shlex
 import shutil
@@ -86,12 +87,17 @@ class Failure(Exception):
     pass
 
 
+SESSIONS = itertools.count()
+
+
 class Session:
     """A program under wine in a tmux server of its own, in the folder `work`."""
 
     def __init__(self, work, program, args="", env=None, rows=25, columns=80, line=None):
         self.work = work
-        self.socket = "textshow-wine-%d-%d" % (os.getpid(), id(self))
+        # A serial, not the object's id: a session made right after one closed may get its id,
+        # and with it a server that is still on its way out.
+        self.socket = "textshow-wine-%d-%d" % (os.getpid(), next(SESSIONS))
         self.code_file = os.path.join(work, "code")
         line = line or " ".join([program] + ([shlex.quote(args)] if args else []))
         command = "wine %s; echo $? > '%s'; sleep 60" % (line, self.code_file)
@@ -405,6 +411,20 @@ def case_drawn_page(work):
     want.append("pages 3")
     if drawn != want:
         raise Failure("the drawn pages:\n%s\nexpected:\n%s" % ("\n".join(drawn), "\n".join(want)))
+
+
+def case_printer_command_fails(work):
+    """A printer command that fails is told with its exit status."""
+    program = packed(work, numbered(b"pPrinting\r\n", 3))
+    session = Session(work, program, env={"TEXTSHOW_PRINTER": "|cmd /c exit 3"})
+    try:
+        wait_text(session, "Esc to exit")
+        time.sleep(0.3)
+        for t in tokens("P", "Enter", "n"):
+            session.send(t)
+        wait_text(session, "Printer command failed, status 3")
+    finally:
+        session.close()
 
 
 def case_printer_command_keeps_off_the_keys(work):

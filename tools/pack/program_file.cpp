@@ -53,6 +53,7 @@ ProgramKind KindOfProgram(std::string_view file) {
   if (IsElf(file)) return ProgramKind::Linux;
   if (IsPe(file)) return ProgramKind::Windows;
   if (IsDosProgram(file)) return ProgramKind::Dos;
+  if (IsWebPage(file)) return ProgramKind::Web;
   return ProgramKind::Unknown;
 }
 

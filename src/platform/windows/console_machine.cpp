@@ -52,6 +52,7 @@ class ConsoleMachine final : public InputMachine<ConsoleInput> {
   bool PrinterWrite(const uint8_t* bytes, size_t count) override { return printer_.Write(bytes, count); }
   bool PrinterClose() override { return printer_.Close(); }
   OutputText PrinterText() override { return printer_.Text(); }
+  const char* PrinterFailure() override { return printer_.Failure(); }
 
   bool FileExists(std::string_view path) override {
     WidePath name;

@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <cstdio>
 #include <cwchar>
 
 #include "platform/windows/files.h"
@@ -328,6 +329,7 @@ uint8_t Printer::Status() {
 bool Printer::Open() {
   if (IsOpen()) return false;
   failed_ = false;
+  failure_[0] = '\0';
   if (setting_ && IsCommand()) return StartCommand();
   if (setting_ && IsDiskFile(setting_)) {
     handle_ = CreateFileW(setting_, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -475,12 +477,12 @@ bool Printer::Write(const uint8_t* bytes, size_t count) {
 }
 
 // Waits for the command to end; a command given up is ended.
-bool Printer::WaitForCommand() {
+bool Printer::WaitForCommand(DWORD& code) {
   for (;;) {
     if (WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) {
-      DWORD code = 1;
+      code = 1;
       GetExitCodeProcess(process_, &code);
-      return code == 0;
+      return true;
     }
     if (waiter_ ? !waiter_(process_, waiterContext_) : WaitForSingleObject(process_, INFINITE) == WAIT_FAILED) break;
   }
@@ -500,14 +502,22 @@ bool Printer::Close() {
     case Kind::Device:
       if (!CloseHandle(handle_)) ok = false;
       break;
-    case Kind::Command:
+    case Kind::Command: {
       // The end of its input tells the command to finish.
       CloseHandle(handle_);
-      if (failed_) TerminateProcess(process_, 1);
-      if (!WaitForCommand()) ok = false;
+      const bool endedAlready = WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+      if (failed_ && !endedAlready) TerminateProcess(process_, 1);
+      DWORD code = 0;
+      const bool ended = WaitForCommand(code);
+      if (!ended || code != 0) ok = false;
+      // A command that we ended has nothing to say; one that failed by itself, its status.
+      if (ended && code != 0 && (endedAlready || !failed_)) {
+        snprintf(failure_, sizeof failure_, "Printer command failed, status %lu", static_cast<unsigned long>(code));
+      }
       CloseHandle(process_);
       process_ = nullptr;
       break;
+    }
     case Kind::Queue: {
       const Spooler* s = LoadSpooler();
       if (!s->endDoc(handle_)) ok = false;

@@ -100,12 +100,14 @@ class Printer final : PageDrawer::Pages {
   bool IsOpen() const { return kind_ != Kind::Closed; }
   // What the printer opened takes: a drawn queue the styled text, the others the PC's stream.
   OutputText Text() const { return kind_ == Kind::Drawn ? OutputText::Utf8Styled : OutputText::Pc; }
+  // After a command that failed by itself: its exit status, for row 25; null otherwise.
+  const char* Failure() const { return failure_[0] ? failure_ : nullptr; }
 
  private:
   enum class Kind : uint8_t { Closed, File, Device, Command, Queue, Drawn };
   bool IsCommand() const { return setting_[0] == L'|'; }
   bool StartCommand();
-  bool WaitForCommand();
+  bool WaitForCommand(DWORD& code);  // true when it ended by itself, with its exit code
   bool OpenDrawn();
   void CloseDrawn(bool ok);
   // The queue the setting names, drawn or raw; false for none.
@@ -119,6 +121,7 @@ class Printer final : PageDrawer::Pages {
   wchar_t defaultPrinter_[512] = {};
   HDC printerDc_ = nullptr;
   std::optional<PageDrawer> drawer_;
+  char failure_[48] = {};
   Kind kind_ = Kind::Closed;
   HANDLE handle_ = INVALID_HANDLE_VALUE;  // the file, device or pipe; the queue's printer handle
   HANDLE process_ = nullptr;
