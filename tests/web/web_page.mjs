@@ -68,7 +68,7 @@ const numbered = (header, count) =>
 
 // The scripted machine's frames at every key read, and its exit code.
 function oracle(program, keys, { args = "", work, printed } = {}) {
-  const command = [program];
+  const command = [program, "--drawn-printer"];
   if (args) command.push("--args", args);
   if (printed) command.push("--printed", printed);
   for (const t of keys) command.push(t === "break" ? "break" : key(t).slice(1).join(","));
@@ -304,6 +304,13 @@ const CASES = {
     await expectExit(page, 0);
     const notice = await page.evaluate(() => document.getElementById("notice").textContent);
     if (!notice.includes("Valid colours 0..18")) throw new Failure("the notice: " + JSON.stringify(notice));
+    // --help: the usage as lines of text.
+    const help = await open(doc, { hash: "#--help" });
+    await expectExit(help, 0);
+    const usage = await help.evaluate(() => document.getElementById("notice").textContent);
+    if (!usage.startsWith("Usage: textshow") || !usage.includes("\nShows the document")) {
+      throw new Failure("the usage: " + JSON.stringify(usage.slice(0, 120)));
+    }
   },
 
   async light_backgrounds() {
@@ -322,7 +329,7 @@ const CASES = {
     // name may hold; the offered name first, then one typed.
     const work = workFolder("save");
     const doc = packed(work, "fSaving\r\nTab\there, \x06bold\x05 and a \x0f" + "12link\r\n" + numbered("", 40));
-    for (const [typed, wanted, saved] of [["", "OUTFILE", "OUTFILE"], ["../a<b>:c.txt", "a_b__c.txt", "../a<b>:c.txt"]]) {
+    for (const [typed, wanted, saved] of [["", "OUTFILE.TXT", "OUTFILE.TXT"], ["../a<b>:c.txt", "a_b__c.txt", "../a<b>:c.txt"]]) {
       const keys = tokens("P", "F", ...(typed ? [typed] : []), "Enter");
       const oracleWork = path.join(work, "oracle", "sub");
       fs.mkdirSync(oracleWork, { recursive: true });
@@ -342,6 +349,10 @@ const CASES = {
       const got = fs.readFileSync(await download.path());
       const want = fs.readFileSync(path.join(oracleWork, saved));
       if (!got.equals(want)) throw new Failure(`the download differs from the file job's:\n${got.slice(0, 120)}\n${want.slice(0, 120)}`);
+      // The readable text: no codes, CR LF line ends, in UTF-8.
+      if (got.includes(6) || got.includes(15) || !got.toString("latin1").includes("\r\n") || got.includes(0x09)) {
+        throw new Failure("the download is not the readable text: " + JSON.stringify(got.slice(0, 80).toString("latin1")));
+      }
       if (download.suggestedFilename() !== wanted) throw new Failure("downloaded as " + download.suggestedFilename());
       checkClean(page);
     }
@@ -374,7 +385,7 @@ const CASES = {
     }));
     const feeds = [...want].filter((b) => b === 12).length;
     if (view.pages !== feeds + 1 || view.bold !== "B" || view.underline !== "U" || view.italic !== "I" ||
-        view.first[0].trim() !== "1." || view.first[6] !== "AB\tC U I") {
+        view.first[0].trim() !== "1." || !view.first[6].startsWith("AB") || !view.first[6].endsWith("C U I")) {
       throw new Failure("the print view: " + JSON.stringify(view) + ", form feeds " + feeds);
     }
     checkClean(page);

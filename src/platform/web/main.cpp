@@ -1,5 +1,6 @@
-// The program in a web page: the machine over the page's imports, the program's own document
-// block, and the viewer, with the command line that the page puts into `textshow_web_command`.
+// The program in a web page: the machine over the page's imports and the page as standard output,
+// handed to the entry with the words of the page's address after '#', which the page puts into
+// `textshow_web_command`; the keys the page hands over; the document's title and glyphs.
 #include <cstdint>
 #include <string_view>
 
@@ -8,9 +9,8 @@
 #include "document/line_index.h"
 #include "machine/pc_keys.h"
 #include "platform/web/page_machine.h"
-#include "screen/console.h"
-#include "viewer/program.h"
-#include "viewer/startup.h"
+#include "platform/web/imports.h"
+#include "viewer/entry.h"
 
 namespace {
 
@@ -18,6 +18,34 @@ using namespace textshow;
 
 web::PageMachine machine;
 LineIndex titleIndex;
+
+// Standard output and standard error are the page's notice: the usage, the version, a complaint.
+class PageNotice final : public TextSink {
+ public:
+  bool Write(const char* bytes, size_t count) override {
+    textshow_web_echo(bytes, count);
+    return true;
+  }
+};
+
+// The page is always the screen: the entry never takes the way out without it.
+class PagePlatform final : public Platform {
+ public:
+  PagePlatform() { conventions_.screen = "web page"; }
+  const Conventions& Convention() override { return conventions_; }
+  bool ScreenOnStandardOutput() override { return true; }
+  int WithoutScreen(std::string_view) override { return 1; }
+  Machine& StartMachine() override { return machine; }
+  TextSink& StandardOutput() override { return notice_; }
+  void WriteError(std::string_view bytes) override { notice_.Write(bytes.data(), bytes.size()); }
+  std::string_view WriteFailure() override { return "the page took no more"; }
+
+ private:
+  Conventions conventions_;
+  PageNotice notice_;
+};
+
+PagePlatform platform;
 
 pc::Modifiers ModifiersOf(uint32_t bits) { return pc::Modifiers{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0}; }
 
@@ -77,12 +105,20 @@ __attribute__((export_name("suspended"))) uint32_t* textshow_web_suspended_stack
   return textshow_web_suspended;
 }
 
+// The command (its length in `textshow_web_command`) split at blanks into the program's words.
 [[noreturn]] __attribute__((export_name("run"))) void textshow_web_run(uint32_t commandLength) {
-  static const Document doc = ProgramDocument();
-  static Console console(machine);
-  static Program program(console, doc);
-  if (commandLength > sizeof textshow_web_command) commandLength = sizeof textshow_web_command;
-  RunViewer(program, std::string_view(textshow_web_command, commandLength));
+  static const char* words[sizeof textshow_web_command / 2];
+  size_t count = 0;
+  if (commandLength >= sizeof textshow_web_command) commandLength = sizeof textshow_web_command - 1;
+  textshow_web_command[commandLength] = '\0';
+  for (uint32_t i = 0; i < commandLength; ++i) {
+    if (textshow_web_command[i] == ' ') {
+      textshow_web_command[i] = '\0';
+    } else if (i == 0 || textshow_web_command[i - 1] == '\0') {
+      words[count++] = &textshow_web_command[i];
+    }
+  }
+  textshow_web_exit(static_cast<uint32_t>(RunProgram(platform, ProgramArguments{"textshow", {words, count}})), 0);
 }
 
 }  // extern "C"

@@ -75,14 +75,12 @@
     while (c < COLUMNS) {
       const attr = cells[(r * COLUMNS + c) * 2 + 1];
       let text = "";
-      const start = c;
       while (c < COLUMNS && cells[(r * COLUMNS + c) * 2 + 1] === attr) text += glyphs[cells[(r * COLUMNS + c++) * 2]];
       const span = document.createElement("span");
       const background = blink ? (attr >> 4) & 7 : attr >> 4;
       span.className = "f" + (attr & 15).toString(16) + " b" + background.toString(16) +
                        (blink && attr & 0x80 ? " k" : "");
       span.textContent = text;
-      span.dataset.c = start;
       frag.appendChild(span);
     }
     rowNodes[r].replaceChildren(frag);
@@ -94,7 +92,6 @@
     cursor.style.left = (column - 1) * 100 / COLUMNS + "%";
     cursor.style.top = ((row - 1) + Math.min(start, 7) / 8) * 100 / ROWS + "%";
     cursor.style.height = (Math.min(end, 7) - Math.min(start, 7) + 1) / 8 * 100 / ROWS + "%";
-    cursor.dataset.at = column + "," + row;
     if (cursorShown) {
       typing.focus({ preventScroll: true });
     } else if (document.activeElement === typing) {
@@ -124,7 +121,7 @@
   // A file name the reader's system takes: the last part of the path, without the characters
   // that no file name may hold.
   function cleanName(name) {
-    let base = name.split(/[\\/]/).pop().replace(/[\x00-\x1f\x7f<>:"|?*]/g, "_").replace(/^[\s.]+|[\s.]+$/g, "");
+    const base = name.split(/[\\/]/).pop().replace(/[\x00-\x1f\x7f<>:"|?*]/g, "_").replace(/^[\s.]+|[\s.]+$/g, "");
     return base || "document.txt";
   }
 
@@ -138,12 +135,18 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  // The printer's stream as pages of text: bold, underline and italic as its codes say, a new
-  // page at each form feed.
+  // The printer's stream as pages of text: the glyphs in UTF-8, the document's codes as bold,
+  // underline and italic, a new page at each form feed; the page-length command is the page's.
+  const STYLE = { 3: ["u", true], 4: ["u", false], 6: ["b", true], 5: ["b", false], 16: ["i", true], 17: ["i", false] };
+  const utf8 = new TextDecoder();
   function printStream(bytes) {
     const pages = $("print");
     pages.replaceChildren();
-    let page = null, span = null, style = { b: false, u: false, i: false };
+    let page = null, span = null, run = 0;
+    const style = { b: false, u: false, i: false };
+    const flush = (end) => {
+      if (end > run) span.textContent += utf8.decode(bytes.subarray(run, end));
+    };
     const open = () => {
       span = document.createElement("span");
       span.className = (style.b ? "pb " : "") + (style.u ? "pu " : "") + (style.i ? "pi" : "");
@@ -157,27 +160,19 @@
     newPage();
     for (let i = 0; i < bytes.length; ++i) {
       const b = bytes[i];
-      if (b === 27 && i + 1 < bytes.length) {
-        const command = String.fromCharCode(bytes[++i]);
-        if (command === "C" || command === "-") {
-          if (command === "-" && i + 1 < bytes.length) style.u = (bytes[i + 1] & 1) === 1;
-          ++i;
-        } else if ("EF".includes(command)) {
-          style.b = command === "E";
-        } else if ("45".includes(command)) {
-          style.i = command === "4";
-        }
-        open();
+      if (b >= 32 || b === 9 || b === 10) continue;
+      flush(i);
+      if (b === 27) {
+        i += 2;  // ESC "C" n
       } else if (b === 12) {
         newPage();
-      } else if (b === 13) {
-        // the line feed that follows ends the line
-      } else if (b === 10) {
-        span.textContent += "\n";
-      } else {
-        span.textContent += b === 9 ? "\t" : glyphs[b];
+      } else if (b in STYLE) {
+        style[STYLE[b][0]] = STYLE[b][1];
+        open();
       }
+      run = i + 1;
     }
+    flush(bytes.length);
     pages.printed = bytes;  // the job as a printer would have had it
     window.print();
   }
@@ -187,7 +182,7 @@
   let run = null;
 
   class Ended {
-    constructor(code, afterBreak) { this.code = code; this.afterBreak = afterBreak; }
+    constructor(code) { this.code = code; }
   }
 
   function start() {
@@ -227,7 +222,8 @@
         document.body.dataset.frames = (Number(document.body.dataset.frames) || 0) + 1;
       },
       echo(pointer, length) {
-        notice.textContent += text(pointer, length).replace(/\r/g, "");
+        // Lines of text as the entry writes them (the usage, "Valid colours"), not screen cells.
+        notice.textContent += utf8.decode(memory().slice(pointer, pointer + length)).replace(/\r/g, "");
         notice.hidden = false;
       },
       wait_key: suspending(() => sleep(true)),
@@ -253,7 +249,7 @@
         else if (complete) download(bytes, fileName);
         return 1;
       },
-      exit(code, afterBreak) { throw new Ended(code, afterBreak); },
+      exit(code) { throw new Ended(code); },
     };
 
     run = {

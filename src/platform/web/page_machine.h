@@ -3,6 +3,7 @@
 // it which rows changed.
 #pragma once
 
+#include "document/cp437.h"
 #include "machine/ending_cleanup.h"
 #include "machine/key_queue.h"
 #include "machine/machine.h"
@@ -30,11 +31,18 @@ class PageMachine final : public Machine {
   bool PrinterWrite(const uint8_t* bytes, size_t count) override;
   bool PrinterClose() override;
 
+  // The printer stream the page lays out as pages itself: glyphs in UTF-8, the codes as bytes.
+  OutputText PrinterText() override { return OutputText::Utf8Styled; }
+
   // A download never meets a file of the reader's: the browser names it apart.
   bool FileExists(std::string_view) override { return false; }
   bool FileOpen(std::string_view path) override;
   bool FileWrite(const uint8_t* bytes, size_t count, size_t& written) override;
   bool FileClose(bool complete) override;
+
+  // A download is the text as the screen shows it, in UTF-8 with CR LF, which every system's
+  // editors read, under a name a phone opens as text.
+  const OutputSettings& Output() override { return output_; }
 
   void SetEndingCleanup(void (*cleanup)(void* context), void* context) override { cleanup_.Set(cleanup, context); }
   [[noreturn]] void Exit(int code, bool afterBreak) override;
@@ -47,6 +55,7 @@ class PageMachine final : public Machine {
   bool presented_ = false;
   KeyQueue keys_;
   EndingCleanup cleanup_;
+  const OutputSettings output_{OutputText::Utf8CrLf, 66, "OUTFILE.TXT", &Utf8Glyph};
 };
 
 }  // namespace textshow::web
