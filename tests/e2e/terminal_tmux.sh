@@ -101,9 +101,11 @@ keys "fg" Enter
 wait_text "↑/↓" "a redraw after Ctrl-Z and fg"
 wait_state "1 0"
 
-# A SIGTERM while stopped (the shell's kill sends a SIGCONT behind it) ends the program.
+# A SIGTERM while stopped (the shell's kill sends a SIGCONT behind it) ends the program. The
+# shell must have seen the stop (its second "Stopped"), or its kill sends no SIGCONT.
 keys C-z
 wait_state "0 1"
+wait_for "the shell to tell the stop" '(($(grep -c Stopped "$work/screen") >= 2))'
 stopped=$(child)
 keys "kill %1" Enter
 within_deadline '[[ ! -e /proc/$stopped ]]' || fail "a SIGTERM while stopped did not end the program"

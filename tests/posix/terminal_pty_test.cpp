@@ -534,8 +534,9 @@ TEST(PartialWrites, LoseNoByteOfAFrameUnderAResizeStorm) {
   PtyProgram p;
   ASSERT_TRUE(p.Started());
   p.Type(keys);
+  // At least 1.5 s and more than 1000 resizes, however slowly a loaded machine goes round.
   int storm = 0;
-  for (const auto start = Clock::now(); Elapsed(start) < 1500; ++storm) {
+  for (const auto start = Clock::now(); (Elapsed(start) < 1500 || storm <= 1000) && Elapsed(start) < 30000; ++storm) {
     p.ReadSome(1, 13);
     kill(p.pid(), SIGWINCH);
     usleep(200);
@@ -637,10 +638,13 @@ TEST(PrinterCommand, GetsNoDescriptorOfTheProgram) {
 }
 
 // The command starts as a shell would start it: no signal blocked or ignored, whatever the
-// program's parent blocked and whatever the program ignores for itself.
+// program's parent blocked and whatever the program ignores for itself. The shell reads its own
+// status with its built-in read: while it waits for a command of its own it blocks signals.
 TEST(PrinterCommand, StartsWithAShellsSignals) {
   TempDir dir;
-  PtyProgram::Options options = WithEnv("TEXTSHOW_PRINTER=|cat > /dev/null; grep -E '^Sig(Blk|Ign)' /proc/$$/status > sigs");
+  PtyProgram::Options options = WithEnv(
+      "TEXTSHOW_PRINTER=|cat > /dev/null; while read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' \"$k\" "
+      "\"$v\";; esac; done < /proc/$$/status > sigs.part; mv sigs.part sigs");
   options.blocked = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
   PtyProgram p(options);
   ASSERT_TRUE(p.Started());

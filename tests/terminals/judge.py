@@ -57,7 +57,7 @@ KEYS = (
 # How long a loaded machine may take to show what a key leads to, beyond the time the program
 # waits by itself (a message stands for two seconds). A step ends as soon as its screen shows, so
 # only a screen that never comes costs this time.
-DEADLINE = int(os.environ.get("JUDGE_DEADLINE", "30"))
+DEADLINE = 30
 
 
 def fail(message):

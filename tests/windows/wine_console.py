@@ -95,8 +95,8 @@ class Session:
 
     def __init__(self, work, program, args="", env=None, rows=25, columns=80, line=None):
         self.work = work
-        # A serial, not the object's id: a session made right after one closed may get its id,
-        # and with it a server that is still on its way out.
+        # A number of its own: an id() comes again once its object has gone, and a new server
+        # on the socket of one still ending fails to start.
         self.socket = "textshow-wine-%d-%d" % (os.getpid(), next(SESSIONS))
         self.code_file = os.path.join(work, "code")
         line = line or " ".join([program] + ([shlex.quote(args)] if args else []))
@@ -510,11 +510,14 @@ def stuck_file_job(work):
     program = packed(work, numbered(b"fBig\r\n", 1500))
     session = Session(work, program)
     try:
-        time.sleep(0.5)
         wait_text(session, "Esc to exit")
-        for t in ("P", "F"):
-            session.send(t)
-        wait_text(session, "Send to file:")
+        # As in scripted(): wine's console host may still be taking the terminal over. On a
+        # loaded machine its keys come late.
+        time.sleep(0.5)
+        session.send("P")
+        wait_text(session, "Send to \"P\"rinter", timeout=20)
+        session.send("F")
+        wait_text(session, "Send to file:", timeout=20)
         session.tm("send-keys", "-t", "main", "-l", pipe)
         session.send("Enter")
         deadline = time.monotonic() + 10
@@ -563,10 +566,17 @@ def case_stuck_output_escape(work):
                 raise Failure("Esc behind 100 keys did not give the job up:\n" + session.text())
             time.sleep(0.05)
         # The job's message stands for 2 s, and the keys typed ahead are read after it: an Esc
-        # typed before they are would be lost behind them, as behind a full BIOS buffer.
-        time.sleep(3)
-        session.send("Escape")
-        code = session.exit_code()
+        # typed before they are is lost behind them, as behind a full BIOS buffer. So Esc is
+        # typed again until one ends the program, for as long as a loaded machine may take.
+        deadline = time.monotonic() + 30
+        code = None
+        while code is None:
+            session.send("Escape")
+            try:
+                code = session.exit_code(timeout=1)
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
         if code != 0:
             raise Failure("Esc after the job was given up: exit code %d" % code)
     finally:

@@ -183,6 +183,9 @@ bool InputWait::WaitForTerminal(int fd) {
   uint64_t until = keys_.Deadline();
   const bool waiting = keys_.Full() || heldEnd_ > heldStart_;
   if ((keys_.HasEscape() || (waiting && !stalled)) && (until == 0 || stalledAt < until)) until = stalledAt;
+  // Keys held while the terminal was only slow are decoded below without waiting: an Esc or a
+  // Ctrl-C among them has already come.
+  if (stalled && heldEnd_ > heldStart_) until = now;
   const int timeout = until == 0 ? -1 : until <= now ? 0 : static_cast<int>(until - now);
   pollfd p[3] = {{fd, POLLOUT, 0}, {mode_.InputFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   poll(p, 3, timeout);
