@@ -33,10 +33,10 @@ PLATFORM_FILE_SERVICE = {"files.h", "write_all.h"}
 # The machine's shared parts: what each is, the platforms that must use it, and the sign of a
 # platform file that writes it again.
 SHARED_PARTS = {
-    "machine/key_queue.h": ("the key queue", ("posix", "windows"), re.compile(r"\bKeystroke\s+\w+\s*\[")),
-    "machine/ending_cleanup.h": ("the ending cleanup", ("posix", "windows", "dos"),
+    "machine/key_queue.h": ("the key queue", ("posix", "windows", "web"), re.compile(r"\bKeystroke\s+\w+\s*\[")),
+    "machine/ending_cleanup.h": ("the ending cleanup", ("posix", "windows", "dos", "web"),
                                  re.compile(r"void\s*\(\s*\*\s*\w*cleanup\w*_\s*\)")),
-    "machine/pc_keys.h": ("the PC's keystroke table", ("posix", "windows"),
+    "machine/pc_keys.h": ("the PC's keystroke table", ("posix", "windows", "web"),
                           re.compile(r"=\s*\{\s*30\s*,\s*48\s*,\s*46\b|\bt\[\w+\]\s*=\s*scan::")),
     "machine/window_fit.h": ("the small-window rule", ("posix", "windows"), re.compile(r"kScreenRows\s*-\s*1\b")),
     "machine/input_machine.h": ("the input machine", ("posix", "windows"),

@@ -1,6 +1,6 @@
 // A machine whose keys, waits, break and ending cleanup all belong to one input object, as on
-// the platforms that wait for their own input and events together (the POSIX terminal, the
-// Windows console, the web page): these operations are that object's, forwarded once here.
+// the platforms that wait for their own input and events together (the POSIX terminal and the
+// Windows console): these operations are that object's, forwarded once here.
 #pragma once
 
 #include <cstdint>
