@@ -48,8 +48,10 @@ const tokens = (...parts) => parts.flatMap((p) => (p in KEYS ? [p] : [...p]));
 
 class Failure extends Error {}
 
+const folders = [];
 function workFolder(name) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "textshow-web-" + name + "-"));
+  folders.push(work);
   fs.mkdirSync(path.join(work, "oracle"));
   return work;
 }
@@ -557,4 +559,6 @@ try {
   process.exitCode = 1;
 } finally {
   if (browser) await browser.close();
+  // A failed case keeps its folder for a look.
+  if (!process.exitCode) for (const work of folders) fs.rmSync(work, { recursive: true, force: true });
 }

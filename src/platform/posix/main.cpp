@@ -21,7 +21,9 @@ constexpr std::string_view kEnvironment =
     "  COLORTERM, TERM    truecolor or 24bit; a *-256color terminal: 256 colours\n"
     "  TEXTSHOW_ESCDELAY  how long a lone Esc waits for the rest of a key, in ms\n"
     "  LC_ALL, LC_CTYPE, LANG  a UTF-8 locale shows the PC's line-drawing characters\n"
-    "  TEXTSHOW_PRINTER   where printing goes: a device, a file or |COMMAND\n";
+    "  TEXTSHOW_PRINTER   where printing goes: a device, a file or |COMMAND; unset:\n"
+    "                     /dev/lp0 where there is one, else the print system's lp\n"
+    "  TEXTSHOW_SAVE      cp437: a saved file gets the PC's bytes, not UTF-8 text\n";
 
 class StandardOutput final : public TextSink {
  public:

@@ -11,8 +11,9 @@ namespace {
 using namespace textshow;
 
 constexpr std::string_view kEnvironment =
-    "  TEXTSHOW_PRINTER   where printing goes: LPT1 (the default), a printer queue by\n"
-    "                     its name, a device, a file, or |COMMAND\n";
+    "  TEXTSHOW_PRINTER   where printing goes: the default printer (unset), a printer\n"
+    "                     queue by its name, raw:QUEUE, a device, a file, or |COMMAND\n"
+    "  TEXTSHOW_SAVE      cp437: a saved file gets the PC's bytes, not UTF-8 text\n";
 
 class StandardOutput final : public TextSink {
  public:
