@@ -108,9 +108,16 @@ wait_state "0 1"
 wait_for "the shell to tell the stop" '(($(grep -c Stopped "$work/screen") >= 2))'
 stopped=$(child)
 keys "kill %1" Enter
-within_deadline '[[ ! -e /proc/$stopped ]]' || fail "a SIGTERM while stopped did not end the program"
-keys "jobs" Enter
-wait_text "Terminated" "a SIGTERM while stopped to end the program"
+# Ended: gone, or a zombie that the shell has not reaped yet (on a loaded machine it once had
+# not after 30 s), whose wait status, the last field of its stat, tells the signal.
+state() { [[ -e /proc/$stopped ]] && awk '{print $3, $NF}' "/proc/$stopped/stat" 2>/dev/null; }
+within_deadline '[[ -z $(state) || $(state) == Z* ]]' || fail "a SIGTERM while stopped did not end the program ($(state))"
+if [[ -n $(state) ]]; then
+  [[ $(state) == "Z 15" ]] || fail "the program ended otherwise than by the SIGTERM: $(state)"
+else
+  keys "jobs" Enter
+  wait_text "Terminated" "a SIGTERM while stopped to end the program"
+fi
 run "$program"
 wait_text "↑/↓"
 
