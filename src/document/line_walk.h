@@ -56,8 +56,24 @@ class LineWalk {
     return NextOfAnyKind();
   }
 
+  // Takes at once the steps Next would give for the bytes from here that show as themselves
+  // (at most `most` of them, so many columns) and gives how many it took. For a reader that
+  // copies runs of text: the text from Position() before the call, up to the count.
+  constexpr uint32_t TakeShownRun(uint32_t most) {
+    if (inLink_ || pos_ >= limit_) return 0;
+    const uint32_t end = limit_ - pos_ < most ? limit_ : pos_ + most;
+    uint32_t p = pos_;
+    while (p < end && at_(p) >= ' ') ++p;
+    const uint32_t taken = p - pos_;
+    pos_ = p;
+    column_ += static_cast<int>(taken);
+    return taken;
+  }
+
   // The position the next step reads; outside a link after every step but a LinkCode.
   constexpr uint32_t Position() const { return pos_; }
+  // The column the next byte that takes one shows in.
+  constexpr int Column() const { return column_; }
 
   // Goes on at `position`, which must not lie inside a link; the column counts on from where it
   // stood. For a reader that takes no columns and jumps ahead (the search).

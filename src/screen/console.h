@@ -48,6 +48,8 @@ void PresentFrame(Console& c);
 
 // Text screen.
 void WriteAt(Console& c, uint8_t column, uint8_t row, uint8_t attribute, std::string_view text);
+// As WriteAt with `count` times `character`.
+void FillAt(Console& c, uint8_t column, uint8_t row, uint8_t attribute, char character, uint8_t count);
 constexpr uint8_t MakeAttr(uint8_t foreground, uint8_t background) {
   return static_cast<uint8_t>(background * 16 + foreground);
 }

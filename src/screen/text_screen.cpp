@@ -111,13 +111,28 @@ void ScreenStartup(Console& c) {
 void WriteAt(Console& c, uint8_t column, uint8_t row, uint8_t attribute, std::string_view text) {
   // Nothing is stored outside the 2000 cells; within them a text runs on into the next row.
   int offset = (row - 1) * 160 + (column - 1) * 2;
-  for (char ch : text) {
+  size_t skipped = 0;
+  if (offset < 0) {
+    skipped = static_cast<size_t>(-offset / 2);
+    offset = 0;
+  }
+  if (skipped >= text.size() || offset >= kVideoBytes) return;
+  const size_t count = std::min(text.size() - skipped, static_cast<size_t>((kVideoBytes - offset) / 2));
+  const char* from = text.data() + skipped;
+  uint8_t* cell = &c.video.cells[offset];
+  for (size_t i = 0; i < count; ++i, cell += 2) {
+    cell[0] = static_cast<uint8_t>(from[i]);
+    cell[1] = attribute;
+  }
+}
+
+void FillAt(Console& c, uint8_t column, uint8_t row, uint8_t attribute, char character, uint8_t count) {
+  int offset = (row - 1) * 160 + (column - 1) * 2;
+  for (int i = 0; i < count; ++i, offset += 2) {
+    if (offset < 0) continue;
     if (offset >= kVideoBytes) break;
-    if (offset >= 0) {
-      c.video.cells[offset] = static_cast<uint8_t>(ch);
-      c.video.cells[offset + 1] = attribute;
-    }
-    offset += 2;
+    c.video.cells[offset] = static_cast<uint8_t>(character);
+    c.video.cells[offset + 1] = attribute;
   }
 }
 

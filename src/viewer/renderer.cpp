@@ -15,25 +15,36 @@ void DrawRow(Program& p, uint8_t row, bool up) {
   if (row == kFirstTextRow) c.CurrentAttr = p.colours.normal;
   if (vs.BottomLine + 1 > vs.LineCount && !up) {
     // Below the end of the document.
-    WriteAt(c, 1, row, c.CurrentAttr, RepeatChar(' ', kScreenColumns));
+    FillAt(c, 1, row, c.CurrentAttr, ' ', kScreenColumns);
   } else {
     // A line wider than the row is cut at column 80; codes beyond the cut still take effect.
     LineWalk walk(p.doc, vs.DrawPos, vs.TextEnd + 1u, CodesAfterMark::EndTheLink);
-    WalkStep step = walk.Next();
-    for (; !step.EndsLine(); step = walk.Next()) {
+    WalkStep step;
+    for (;;) {
+      // Most of a line is bytes that show as themselves: written a run at a time.
+      const int column = walk.Column();
+      const uint32_t from = walk.Position();
+      const uint32_t room = column <= kScreenColumns ? static_cast<uint32_t>(kScreenColumns + 1 - column) : ~0u;
+      const uint32_t run = walk.TakeShownRun(room);
+      if (run != 0 && column <= kScreenColumns) {
+        WriteAt(c, static_cast<uint8_t>(column), row, c.CurrentAttr,
+                std::string_view(reinterpret_cast<const char*>(&p.doc.text[from - 1]), run));
+      }
+      step = walk.Next();
+      if (step.EndsLine()) break;
       if (step.kind == WalkKind::Code) {
         c.CurrentAttr = AttrCodeOn(step.byte) ? p.colours.highlight : p.colours.normal;
       } else if (step.column <= kScreenColumns && step.kind == WalkKind::Tab) {
-        WriteAt(c, static_cast<uint8_t>(step.column), row, c.CurrentAttr,
-                RepeatChar(' ', static_cast<uint8_t>(std::min(kTabWidth, kScreenColumns + 1 - step.column))));
+        FillAt(c, static_cast<uint8_t>(step.column), row, c.CurrentAttr, ' ',
+               static_cast<uint8_t>(std::min(kTabWidth, kScreenColumns + 1 - step.column)));
       } else if (step.column <= kScreenColumns) {
         const char ch = static_cast<char>(step.byte);
         WriteAt(c, static_cast<uint8_t>(step.column), row, c.CurrentAttr, std::string_view(&ch, 1));
       }
     }
     if (step.column <= kScreenColumns) {
-      WriteAt(c, static_cast<uint8_t>(step.column), row, c.CurrentAttr,
-              RepeatChar(' ', static_cast<uint8_t>(kScreenColumns + 1 - step.column)));
+      FillAt(c, static_cast<uint8_t>(step.column), row, c.CurrentAttr, ' ',
+             static_cast<uint8_t>(kScreenColumns + 1 - step.column));
     }
     vs.DrawPos = static_cast<uint16_t>(step.position + 1);  // over the CR
   }

@@ -13,8 +13,9 @@ namespace {
 // The steps up to the text's end, as "x@column" for a shown byte, "tab@column", "code:n",
 // "link:n" for a code read as part of a link, "CR@column", and "end@position/column" last
 // (for a line end and the end, the next free column). Positions count from 0; a read at or
-// past `limit` fails the test.
-std::string Walk(std::string_view bytes, CodesAfterMark codes, uint32_t limit) {
+// past `limit` fails the test. With `run`, the bytes that show as themselves are taken up to
+// `run` at a time before each step, as the screen takes them, and must read the same.
+std::string Walk(std::string_view bytes, CodesAfterMark codes, uint32_t limit, uint32_t run = 0) {
   const auto at = [&](uint32_t i) {
     if (i >= limit) ADD_FAILURE() << "read at " << i << ", past the limit " << limit;
     return static_cast<uint8_t>(bytes[i]);
@@ -22,6 +23,15 @@ std::string Walk(std::string_view bytes, CodesAfterMark codes, uint32_t limit) {
   LineWalk walk(at, 0, limit, codes);
   std::string steps;
   for (;;) {
+    for (int column = walk.Column(); run != 0; column = walk.Column()) {
+      const uint32_t from = walk.Position();
+      const uint32_t taken = walk.TakeShownRun(run);
+      for (uint32_t i = 0; i < taken; ++i) {
+        if (!steps.empty()) steps += ' ';
+        steps += bytes[from + i] + ("@" + std::to_string(column + static_cast<int>(i)));
+      }
+      if (taken < run) break;
+    }
     const WalkStep step = walk.Next();
     if (!steps.empty()) steps += ' ';
     switch (step.kind) {
@@ -80,6 +90,11 @@ TEST(LineWalk, StepsAndColumns) {
     const uint32_t limit = c.limit != 0 ? c.limit : static_cast<uint32_t>(c.bytes.size());
     EXPECT_EQ(Walk(c.bytes, CodesAfterMark::EndTheLink, limit), c.endTheLink) << c.name;
     EXPECT_EQ(Walk(c.bytes, CodesAfterMark::PartOfTheLink, limit), c.partOfTheLink) << c.name;
+    for (uint32_t run : {1u, 2u, 80u}) {
+      EXPECT_EQ(Walk(c.bytes, CodesAfterMark::EndTheLink, limit, run), c.endTheLink) << c.name << " in runs of " << run;
+      EXPECT_EQ(Walk(c.bytes, CodesAfterMark::PartOfTheLink, limit, run), c.partOfTheLink)
+          << c.name << " in runs of " << run;
+    }
   }
 }
 

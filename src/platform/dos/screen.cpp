@@ -147,6 +147,23 @@ void PcScreen::Scroll(const RowScroll& scroll, const VideoFrame& frame) {
   asm volatile("rep stosw" : "+D"(in), "+c"(cells) : "a"(blank) : "memory");
 }
 
+// The frame's cells from `first` on into video memory and into shown_: without snow one REP
+// MOVSW, on a CGA a cell at a time.
+void PcScreen::StoreRun(const VideoFrame& frame, int first, int count) {
+  std::memcpy(shown_ + first, &frame.cells[first * 2], static_cast<size_t>(count) * sizeof(uint16_t));
+  if (snowCheck()) {
+    for (int i = first; i < first + count; ++i) Store(static_cast<uint16_t>(i * 2), shown_[i]);
+    return;
+  }
+  const uint16_t* from = shown_ + first;
+  uint32_t to = static_cast<uint32_t>(first * 2);
+  uint32_t cells = static_cast<uint32_t>(count);
+  asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsw\n\tpopw %%es"
+               : "+S"(from), "+D"(to), "+c"(cells)
+               : "r"(videoSegment())
+               : "memory");
+}
+
 // One cell into video memory. On a CGA the store waits for a retrace, with interrupts off from
 // the first status read until the cell is stored.
 void PcScreen::Store(uint16_t offset, uint16_t cell) {
@@ -179,11 +196,17 @@ void PcScreen::Present(const VideoFrame& frame) {
   // Whole rows compared first: most of them stand unchanged.
   for (int start = 0; start < kScreenColumns * kScreenRows; start += kScreenColumns) {
     if (!forgotten_ && SameCells(&frame.cells[start * 2], shown_ + start, kScreenColumns)) continue;
-    for (int i = start; i < start + kScreenColumns; ++i) {
-      const uint16_t cell = Cell(frame, i);
-      if (cell == shown_[i] && !forgotten_) continue;
-      Store(static_cast<uint16_t>(i * 2), cell);
-      shown_[i] = cell;
+    // The changed cells, a run at a time.
+    const int end = start + kScreenColumns;
+    for (int i = start; i < end;) {
+      if (!forgotten_ && Cell(frame, i) == shown_[i]) {
+        ++i;
+        continue;
+      }
+      int j = i + 1;
+      while (j < end && (forgotten_ || Cell(frame, j) != shown_[j])) ++j;
+      StoreRun(frame, i, j - i);
+      i = j;
     }
   }
   forgotten_ = false;

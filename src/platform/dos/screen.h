@@ -41,6 +41,7 @@ class PcScreen {
   void SetBlink(bool enabled);
   void Scroll(const RowScroll& scroll, const VideoFrame& frame);
   void Store(uint16_t offset, uint16_t cell);
+  void StoreRun(const VideoFrame& frame, int first, int count);
 
   uint8_t startMode_ = 3;
   bool egaVga_ = true;

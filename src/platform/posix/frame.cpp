@@ -853,11 +853,12 @@ int FrameWriter::Repeat(int row, int column) {
 void FrameWriter::DrawRows(bool chain, uint32_t rows) {
   while (rows != 0) {
     int row = std::countr_zero(rows);
-    if (chain) {
+    if (chain || !chainDiffers_) {
       for (uint32_t left = rows; left != 0; left &= left - 1) {
         const int r = std::countr_zero(left);
         if (RowFitsPen(r, false)) {
-          row = r;
+          if (!chain) chainDiffers_ = r != row;
+          if (chain) row = r;
           break;
         }
       }
@@ -870,6 +871,7 @@ void FrameWriter::DrawRows(bool chain, uint32_t rows) {
 void FrameWriter::Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, bool chain) {
   length_ = 0;
   drawn_ = 0;
+  chainDiffers_ = chain;
   Put(prefix);
   const bool cursorVisible = frame.CursorVisible();
   if (!cursorVisible && shown_.cursorShown != 0) {
@@ -882,9 +884,13 @@ void FrameWriter::Body(const VideoFrame& frame, std::string_view prefix, const S
   } else if (scroll != nullptr) {
     // Rows outside the region that show in the pen at hand go first: the scroll may need
     // another.
-    if (chain) {
-      for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-        if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) DrawRowOnce(row);
+    for (int row = 1 + skip_; row <= kScreenRows; ++row) {
+      if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) {
+        if (!chain) {
+          chainDiffers_ = true;
+          break;
+        }
+        DrawRowOnce(row);
       }
     }
     ScrollRegion(*scroll);
@@ -941,8 +947,10 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   const bool fewRows = !shown_.invalid && std::popcount(ChangedRows()) <= 1;
   size_t leastGlyphBytes[2] = {SIZE_MAX, SIZE_MAX};  // without and with the scroll, once reckoned
   for (int withScroll = canScroll ? 1 : 0; withScroll >= 0; --withScroll) {
+    bool chainSame = false;  // the chained way would write what the rows' order wrote
     for (bool chain : {false, true}) {
       if (chain && withScroll == 0 && fewRows) continue;
+      if (chain && chainSame) continue;
       shown_ = start;
       // A way that must write as many glyphs as the shortest so far has bytes, cannot be shorter.
       if (bestBuffer >= 0) {
@@ -953,6 +961,7 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
       const int buffer = bestBuffer == 0 ? 1 : 0;
       out_ = buffers_[buffer].data();
       Body(frame, prefix, withScroll != 0 ? &scroll : nullptr, chain);
+      if (!chain) chainSame = !chainDiffers_;
       if (bestBuffer < 0 || length_ < bestLength) {
         bestBuffer = buffer;
         bestLength = length_;

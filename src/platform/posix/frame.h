@@ -160,6 +160,9 @@ class FrameWriter {
   char* out_ = nullptr;
   size_t length_ = 0;
   int drawn_ = 0;  // cells the frame being written draws or erases
+  // Whether the frame being written in the rows' order would come out otherwise chained: where
+  // it would not, the chained way is the same bytes and is not written again.
+  bool chainDiffers_ = false;
 };
 
 }  // namespace textshow
