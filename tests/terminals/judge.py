@@ -5,13 +5,16 @@ and status colours all have a background, and after every key the terminal's cel
 with the video memory that the session leaves (terminals_oracle, the whole viewer on the
 scripted machine).
 
-  judge.py tmux|screen|xterm MODE [--unknown] [COLUMNSxROWS ...]
+  judge.py tmux|screen|xterm MODE [--unknown] [--board] [COLUMNSxROWS ...]
 
 tmux: the program in one tmux server, whose screen is read through a second server whose pane
 is a client of the first (the pane's own capture leaves out cells erased in a colour): glyph,
 colours and attributes of every cell. screen: GNU screen in such a pane, the same. xterm: under
 Xvfb with a fixed bitmap font and geometry, the background of every cell (and that the cell
-holds no colour but its own two) read from a screenshot's pixels. MODE is mono, 16 or 256.
+holds no colour but its own two) read from a screenshot's pixels. MODE is mono, 16, 256 or
+truecolor (GNU screen shows no truecolour).
+--board: a checkerboard instead, whose colours change at every cell (rows drawn a pen at a
+time), in a short session of page and line keys.
 --unknown: the program cannot tell which terminal it runs in, and counts on no fill: in tmux
 under an outer terminal's name (TERM=xterm-256color), in GNU screen with tmux's variable too.
 """
@@ -54,6 +57,7 @@ KEYS = (
     # the print dialog: to a file, the name edited, then Esc
     + ["P", "F", "End", "BSpace", "BSpace", "z", "Esc", "Down", "Down", "PgUp", "End", "PgUp", "PgUp", "Home"]
 )
+BOARD_KEYS = ["PgDn", "Down", "Up", "PgUp", "End", "Home"]
 # How long a loaded machine may take to show what a key leads to, beyond the time the program
 # waits by itself (a message stands for two seconds). A step ends as soon as its screen shows, so
 # only a screen that never comes costs this time.
@@ -108,24 +112,38 @@ def document():
     return b"\n".join(lines + body) + b"\n"
 
 
+def checkerboard():
+    """60 lines of 80 cells, each in the other colour (highlight or normal) than its neighbours
+    and than the cell a page (22 lines) on."""
+    lines = [b"fA checkerboard"]
+    for line in range(60):
+        row = b""
+        for column in range(80):
+            on = (line + column + line // 22) % 2 == 0
+            row += (b"\x03" if on else b"\x04") + b"abcdefghijklmnopqrstuvwxyz"[(line + column) % 26:][:1]
+        lines.append(row)
+    return b"\n".join(lines) + b"\n"
+
+
 class Session:
     """The expected screens of the session, from the oracle."""
 
-    def __init__(self, work, mode):
+    def __init__(self, work, mode, board=False):
         raw = os.path.join(work, "doc.raw")
         with open(raw, "wb") as f:
-            f.write(document())
+            f.write(checkerboard() if board else document())
+        self.keys = BOARD_KEYS if board else KEYS
         self.program = os.path.join(work, "judged")
         run([PACK, "--cp437", "--keep-tabs", "-c", COLOURS, raw, self.program])
         text = os.path.join(work, "doc.text")
         run([PACK, "--extract", self.program, text])
         keys = os.path.join(work, "keys")
         with open(keys, "w") as f:
-            f.write("\n".join(KEYS) + "\n")
+            f.write("\n".join(self.keys) + "\n")
         out = run([ORACLE, text, COLOURS, mode, keys])
         self.screens = [json.loads(line) for line in out.splitlines()]
-        if len(self.screens) != len(KEYS) + 1:
-            fail("the oracle read %d keys of %d" % (len(self.screens) - 1, len(KEYS)))
+        if len(self.screens) != len(self.keys) + 1:
+            fail("the oracle read %d keys of %d" % (len(self.screens) - 1, len(self.keys)))
         self.mode = mode
 
     def expected(self, step, columns, rows):
@@ -161,7 +179,8 @@ class Session:
         fg, bg = attr & 15, (attr >> 4) & 7
         if bit7 and not screen["blink"]:
             bg |= 8
-        table = (lambda c: PC_TO_ANSI[c & 7] + (c & 8)) if self.mode == "16" else (lambda c: VGA256[c])
+        table = {"16": lambda c: PC_TO_ANSI[c & 7] + (c & 8), "256": lambda c: VGA256[c],
+                 "truecolor": lambda c: "rgb:" + VGA[c]}[self.mode]
         return (glyph, table(fg), table(bg), 0, 0, 1 if bit7 and screen["blink"] else 0, 0)
 
 
@@ -278,7 +297,9 @@ class Tmux:
         inner_conf = os.path.join(work, "tmux-inner.conf")
         for path, term in ((conf, "tmux-256color"), (inner_conf, "xterm-256color" if unknown and not screen else "tmux-256color")):
             with open(path, "w") as f:
-                f.write("set -g status off\nset -g default-terminal %s\nset -g escape-time 0\n" % term)
+                # The inner server passes truecolour on to its client, the outer pane.
+                f.write("set -g status off\nset -g default-terminal %s\nset -g escape-time 0\n"
+                        "set -as terminal-features ',tmux-256color:RGB'\n" % term)
         env = ["-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", "-e", "TEXTSHOW_COLORS=" + mode]
         command = program
         if screen:
@@ -433,6 +454,8 @@ class Xterm:
 def xterm_colour(colour, mode, default):
     if colour is None or colour in ("fg", "bg"):
         return {"fg": DEFAULT_FG, "bg": DEFAULT_BG}.get(colour, default)
+    if isinstance(colour, str):
+        return colour[len("rgb:"):]
     return rgb256(colour)
 
 
@@ -500,11 +523,11 @@ def watch(compare, expected, seconds):
         time.sleep(0.02)
 
 
-def judge(expected_at, compare, send, what):
-    for step in range(len(KEYS) + 1):
+def judge(keys, expected_at, compare, send, what):
+    for step in range(len(keys) + 1):
         if step > 0:
-            send(KEYS[step - 1])
-        key = "the first frame" if step == 0 else "key %d (%s)" % (step, KEYS[step - 1])
+            send(keys[step - 1])
+        key = "the first frame" if step == 0 else "key %d (%s)" % (step, keys[step - 1])
         expected, waits = expected_at(step)
         # A message is watched for until it shows, as the screen after it may look like the one
         # before the key: the next key would then come while it stands. One not seen (the
@@ -525,7 +548,11 @@ def main():
         sys.exit(2)
     terminal, mode = sys.argv[1], sys.argv[2]
     unknown = "--unknown" in sys.argv[3:]
-    sizes = [tuple(int(n) for n in s.split("x")) for s in sys.argv[3:] if s != "--unknown"] or [(80, 25)]
+    board = "--board" in sys.argv[3:]
+    if mode not in ("mono", "16", "256", "truecolor") or (terminal == "screen" and mode == "truecolor"):
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sizes = [tuple(int(n) for n in s.split("x")) for s in sys.argv[3:] if not s.startswith("--")] or [(80, 25)]
     needed = {"tmux": ["tmux"], "screen": ["tmux", "screen"], "xterm": ["Xvfb", "xterm", "xdotool", "import"]}
     for tool in needed[terminal]:
         if shutil.which(tool) is None:
@@ -533,7 +560,8 @@ def main():
     work = tempfile.mkdtemp(prefix="judge-")
 
     def what(columns, rows):
-        return "%s%s, %s, %dx%d" % (terminal, " taken for an unknown terminal" if unknown else "", mode, columns, rows)
+        return "%s%s, %s%s, %dx%d" % (terminal, " taken for an unknown terminal" if unknown else "",
+                                      "the checkerboard, " if board else "", mode, columns, rows)
 
     def judged(columns, rows, failures):
         folder = os.path.join(work, "%dx%d" % (columns, rows))
@@ -545,7 +573,8 @@ def main():
             t = Tmux(folder, session.program, mode, columns, rows, screen=terminal == "screen", unknown=unknown)
             compare = lambda e: differences(e[0], t.cells())
         try:
-            failures += judge(lambda s: session.expected(s, columns, rows), compare, t.send, what(columns, rows))
+            failures += judge(session.keys, lambda s: session.expected(s, columns, rows), compare, t.send,
+                              what(columns, rows))
         finally:
             t.close()
 
@@ -558,7 +587,7 @@ def main():
             failures.append("%s: %s" % (what(columns, rows), traceback.format_exc()))
 
     try:
-        session = Session(work, mode)
+        session = Session(work, mode, board)
         # The sizes side by side: most of a session's time is its messages' two seconds.
         failures = {size: [] for size in sizes}
         threads = [threading.Thread(target=judged_or_told, args=(*size, failures[size])) for size in sizes]

@@ -7,7 +7,7 @@
 //   terminals_oracle TEXT COLOURS MODE KEYS
 //
 // TEXT: the document as `textshow-pack --extract` writes it; COLOURS: normal, highlight and
-// status as hex bytes (07,0E,70); MODE: mono, 16 or 256; KEYS: one key name a line (Down, Up,
+// status as hex bytes (07,0E,70); MODE: mono, 16, 256 or truecolor; KEYS: one key name a line (Down, Up,
 // PgDn, PgUp, Home, End, Left, Right, Ins, Del, BSpace, Enter, Esc, Space, or a character).
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +95,10 @@ int Main(int argc, char** argv) {
   unsigned normal = 0, highlight = 0, status = 0;
   if (std::sscanf(argv[2], "%x,%x,%x", &normal, &highlight, &status) != 3) return 2;
   const std::string modeName = argv[3];
-  const ColourMode mode = modeName == "mono" ? ColourMode::Mono : modeName == "256" ? ColourMode::Palette256 : ColourMode::Ansi16;
+  const ColourMode mode = modeName == "mono"        ? ColourMode::Mono
+                          : modeName == "256"       ? ColourMode::Palette256
+                          : modeName == "truecolor" ? ColourMode::TrueColour
+                                                    : ColourMode::Ansi16;
 
   ScriptedMachine m;
   if (mode == ColourMode::Mono) {
