@@ -6,9 +6,11 @@
 // 2, the same 18.2 ticks a second) for the run, so that its count tells the time within a tick.
 #include <cstdint>
 
+#include "com_program.h"
 #include "platform/dos/bios.h"
 
 using namespace textshow::dos;
+using namespace textshow::dos::com;
 
 extern "C" {
 textshow::dos::Registers textshow_dos_registers;
@@ -24,24 +26,6 @@ uint16_t timer_exec_block[7];
 
 namespace {
 
-uint16_t Cs() {
-  uint16_t cs;
-  asm volatile("movw %%cs, %0" : "=r"(cs));
-  return cs;
-}
-
-uint16_t Off(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
-
-Registers Dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  Registers r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  Interrupt<0x21>(r);
-  return r;
-}
-
 void SetChannel0(uint8_t mode) {
   DisableInterrupts();
   OutPort(0x43, mode);
@@ -52,7 +36,7 @@ void SetChannel0(uint8_t mode) {
 
 }  // namespace
 
-extern "C" [[noreturn]] void timer_main() {
+extern "C" [[noreturn]] void com_main() {
   const uint16_t cs = Cs();
   static const char keysName[] = "KEYS";
   Registers r = Dos(0x3D00, 0, 0, Off(keysName));

@@ -1,24 +1,8 @@
-// The timer's start-up, its INT 16h hook and its DOS exec. A .COM program: CS = DS = ES = SS.
+// The timer's INT 16h hook and its DOS exec (its start-up is tests/dos/com_start.S). A .COM
+// program: CS = DS = ES = SS.
 // The hook runs on the caller's stack with the caller's DS: what it touches lives in the code
 // segment.
         .code16
-        .section .text.start, "ax"
-        .globl _start
-_start:
-        cli
-        movw    $0xFFF0, %sp
-        movzwl  %sp, %esp
-        sti
-        cld
-        movw    $__bss_start, %di
-        movw    $__bss_end, %cx
-        subw    %di, %cx
-        xorb    %al, %al
-        rep stosb
-        calll   timer_main
-        movw    $0x4C01, %ax
-        int     $0x21
-
         .section .text.hooks, "ax"
         .globl timer_old16, timer_keys, timer_key_count, timer_stamps, timer_stamp_count
 timer_old16:       .long 0

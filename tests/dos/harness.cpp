@@ -19,9 +19,11 @@
 // end line, the blink bit, and the 4000 bytes of video memory.
 #include <cstdint>
 
+#include "com_program.h"
 #include "platform/dos/bios.h"
 
 using namespace textshow::dos;
+using namespace textshow::dos::com;
 
 extern "C" {
 textshow::dos::Registers textshow_dos_registers;
@@ -55,24 +57,6 @@ uint16_t screenSegment = 0;  // the screens, one after another, 4008 bytes each
 int screens = 0;
 uint8_t vectorsBefore[1024];
 char commandTail[128];
-
-uint16_t Cs() {
-  uint16_t cs;
-  asm volatile("movw %%cs, %0" : "=r"(cs));
-  return cs;
-}
-
-uint16_t Off(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
-
-Registers Dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  Registers r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  Interrupt<0x21>(r);
-  return r;
-}
 
 uint16_t Bios16(uint16_t ax, uint16_t cx = 0) {
   harness_bios_ax = ax;
@@ -141,7 +125,7 @@ extern "C" void harness_on_read() {
 
 extern "C" void harness_on_wait() { RecordScreen(2); }
 
-extern "C" [[noreturn]] void harness_main() {
+extern "C" [[noreturn]] void com_main() {
   const uint16_t cs = Cs();
   // The command tail goes to the program as it is.
   for (uint16_t i = 0; i < 128; ++i) commandTail[i] = static_cast<char>(PeekByte(cs, static_cast<uint16_t>(0x80 + i)));

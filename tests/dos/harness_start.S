@@ -1,24 +1,7 @@
-// The test harness's start-up, its interrupt hooks and its DOS exec. A .COM program: CS = DS =
-// ES = SS. The hooks run on the caller's stack with the caller's DS; they switch to the
+// The test harness's interrupt hooks and its DOS exec (its start-up is com_start.S). A .COM
+// program: CS = DS = ES = SS. The hooks run on the caller's stack with the caller's DS; they switch to the
 // harness's own before calling its compiled code.
         .code16
-        .section .text.start, "ax"
-        .globl _start
-_start:
-        cli
-        movw    $0xFFF0, %sp
-        movzwl  %sp, %esp
-        sti
-        cld
-        movw    $__bss_start, %di
-        movw    $__bss_end, %cx
-        subw    %di, %cx
-        xorb    %al, %al
-        rep stosb
-        calll   harness_main
-        movw    $0x4C01, %ax
-        int     $0x21
-
         .section .text.hooks, "ax"
         .globl harness_old16, harness_old15, harness_old17, harness_old21, harness_printer_status, saved_ax, saved_ss
 harness_old16:  .long 0
