@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include "document/cp437.h"
@@ -300,9 +301,9 @@ void FrameWriter::MoveTo(int row, int column) {
 
 // The shortest sequence that takes the cursor from where it stands to (row, column). The
 // lengths are reckoned first and only the shortest is put together.
-FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
-  const int fromRow = shown_.row;
-  const int fromColumn = shown_.column;
+FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const { return PlanMove(shown_.row, shown_.column, row, column); }
+
+FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int column) const {
   const int terminalRow = TerminalRow(row);
   // CSI, an optional count (left out when 1) and a final byte.
   const auto csi = [](int count) { return 3 + (count != 1 ? Digits(count) : 0); };
@@ -514,20 +515,17 @@ void FrameWriter::Clear() {
   shown_.invalid = false;
 }
 
-// Moves the terminal's rows as the scroll says, in the way and the pen whose fill the rows that
-// come in show: a scroll command, line feeds on the bottom margin (reverse indexes on the top
-// one), or a delete (an insert) of lines at the region's top, each filling as the terminal does.
-void FrameWriter::ScrollRegion(const Scroll& s) {
+// How the terminal's rows are best moved as the scroll says, in the way and the pen whose fill the
+// rows that come in show: a scroll command, line feeds on the bottom margin (reverse indexes on
+// the top one), or a delete (an insert) of lines at the region's top, each filling as the
+// terminal does.
+FrameWriter::ScrollWay FrameWriter::PlanScroll(const Scroll& s) {
   const int newTop = s.up ? s.bottom - s.rows + 1 : s.top;
   const int newBottom = s.up ? s.bottom : s.top + s.rows - 1;
-  // The margins are written after the pen, which does not move the cursor; setting them homes it.
   const bool setMargins = s.top != shown_.regionTop || s.bottom != shown_.regionBottom;
-  if (setMargins) {
-    shown_.regionTop = s.top;
-    shown_.regionBottom = s.bottom;
-    shown_.row = 1 + skip_;
-    shown_.column = 1;
-  }
+  // Setting the margins homes the cursor.
+  const int fromRow = setMargins ? 1 + skip_ : shown_.row;
+  const int fromColumn = setMargins ? 1 : shown_.column;
   // The look the rows that come in want: that of most of their blanks; right of the screen,
   // where a fill reaches too, the default colours. kNoLook: any known fill will do.
   uint16_t want = kDefaultPen;
@@ -537,27 +535,24 @@ void FrameWriter::ScrollRegion(const Scroll& s) {
   for (int i = Index(newTop, 1); i < Index(newBottom + 1, 1) && !drawNext; ++i) {
     drawNext = wantLook == kNoLook || Seen(back_[i]) != Key(' ', wantLook, 0);
   }
-  const int keepColumn = shown_.column == 0 ? 1 : shown_.column;
+  const int keepColumn = fromColumn == 0 ? 1 : fromColumn;
   const int edge = s.up ? s.bottom : s.top;
   const int commandBytes = 3 + (s.rows > 1 ? Digits(s.rows) : 0);
-  struct Way {
-    FillOp op;
-    uint16_t pen;  // to set first, or kUnknownPen
-    uint16_t fill;
-    int bytes;
-  };
   // Right of the screen only a pen in the default background is sure to leave it, whatever
   // the terminal is taken for.
   const auto fillLook = [&](FillOp op, uint16_t pen) {
     return termColumns_ > kScreenColumns && backgroundLook_[pen] != kDefaultPen ? kNoLook : FillLook(op, pen);
   };
+  const auto moveBytes = [&](int row, int column) { return PlanMove(fromRow, fromColumn, row, column).n; };
   const FillOp ops[3] = {s.up ? kScrollUp : kScrollDown, s.up ? kLineFeed : kReverseIndex,
                          s.up ? kDeleteLines : kInsertLines};
-  Way best{};
+  ScrollWay best{};
+  best.fill = kNoLook;
+  int bestAgain = 0;
   bool haveBest = false;
   for (const FillOp op : ops) {
     if (!scrollCommands_ && (op == kScrollUp || op == kScrollDown)) continue;
-    Way way{op, kUnknownPen, kNoLook, 0};
+    ScrollWay way{op, kUnknownPen, kNoLook, 0};
     const uint16_t now = shown_.pen == kUnknownPen ? kNoLook : fillLook(op, shown_.pen);
     if (now != kNoLook && (now == wantLook || wantLook == kNoLook)) {
       way.fill = now;
@@ -569,28 +564,45 @@ void FrameWriter::ScrollRegion(const Scroll& s) {
       way.pen = kDefaultPen;  // the default colours are every terminal's fill
     }
     if (way.pen != kUnknownPen) {
-      char sgr[kMaxSgrBytes];
       way.fill = fillLook(op, way.pen);
-      way.bytes += shown_.pen == kUnknownPen ? WriteSgrFromUnknown(pens_[way.pen], mode_, sgr)
-                                             : WriteSgrDelta(pens_[shown_.pen], pens_[way.pen], mode_, sgr);
+      way.bytes += SgrBytes(shown_.pen, way.pen);
     }
     if (way.fill == kNoLook) continue;
     // The rows that came in in another look than their blanks want are erased again.
-    if (wantLook != kNoLook && way.fill != wantLook) way.bytes += 8 * s.rows;
+    const int again = wantLook != kNoLook && way.fill != wantLook ? 8 * s.rows : 0;
     if (op == kScrollUp || op == kScrollDown) {
       way.bytes += commandBytes;
     } else if (op == kLineFeed || op == kReverseIndex) {
       // One row that came in is drawn next where the cursor stands.
-      way.bytes += (s.rows == 1 && drawNext ? 0 : PlanMove(edge, keepColumn).n) + s.rows * (s.up ? 1 : 2);
+      way.bytes += (s.rows == 1 && drawNext ? 0 : moveBytes(edge, keepColumn)) + s.rows * (s.up ? 1 : 2);
     } else {
-      way.bytes += (!s.up && s.rows == 1 && drawNext ? 0 : PlanMove(s.top, 1).n) + commandBytes;
+      way.bytes += (!s.up && s.rows == 1 && drawNext ? 0 : moveBytes(s.top, 1)) + commandBytes;
     }
-    if (!haveBest || way.bytes < best.bytes) {
+    if (!haveBest || way.bytes + again < best.bytes + bestAgain) {
       best = way;
+      bestAgain = again;
       haveBest = true;
     }
   }
-  if (best.pen != kUnknownPen) SetPen(best.pen);
+  if (setMargins) best.bytes += 4 + Digits(TerminalRow(s.top)) + Digits(TerminalRow(s.bottom));
+  return best;
+}
+
+// Moves the terminal's rows as the scroll says, in the way planned.
+void FrameWriter::ScrollRegion(const Scroll& s, const ScrollWay& way) {
+  const int newTop = s.up ? s.bottom - s.rows + 1 : s.top;
+  const int newBottom = s.up ? s.bottom : s.top + s.rows - 1;
+  // The margins are written after the pen, which does not move the cursor; setting them homes it.
+  const bool setMargins = s.top != shown_.regionTop || s.bottom != shown_.regionBottom;
+  if (setMargins) {
+    shown_.regionTop = s.top;
+    shown_.regionBottom = s.bottom;
+    shown_.row = 1 + skip_;
+    shown_.column = 1;
+  }
+  const int keepColumn = shown_.column == 0 ? 1 : shown_.column;
+  const int edge = s.up ? s.bottom : s.top;
+  if (way.pen != kUnknownPen) SetPen(way.pen);
   if (setMargins) {
     Put("\x1b[");
     PutNumber(TerminalRow(s.top));
@@ -599,9 +611,9 @@ void FrameWriter::ScrollRegion(const Scroll& s) {
     PutChar('r');
   }
   Seq command;
-  if (best.op == kScrollUp || best.op == kScrollDown) {
+  if (way.op == kScrollUp || way.op == kScrollDown) {
     command.Csi(s.rows, s.up ? 'S' : 'T');
-  } else if (best.op == kLineFeed || best.op == kReverseIndex) {
+  } else if (way.op == kLineFeed || way.op == kReverseIndex) {
     WriteMove(edge, keepColumn);
     for (int i = 0; i < s.rows; ++i) Put(s.up ? "\n" : "\x1bM");
   } else {
@@ -617,30 +629,206 @@ void FrameWriter::ScrollRegion(const Scroll& s) {
   } else {
     std::memmove(&cells[Index(s.top + s.rows, 1)], &cells[Index(s.top, 1)], kept);
   }
-  std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', best.fill, 0));
+  std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', way.fill, 0));
 }
 
-// The bytes of the glyphs that a frame written after the scroll (or none) must write at least:
-// the cells that show otherwise on the terminal, blanks left out, as an erase may leave them.
-// Reckoned up to `limit`.
-size_t FrameWriter::GlyphBytes(const Scroll* s, size_t limit) const {
-  if (shown_.invalid) return 0;
-  size_t bytes = 0;
-  for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-    int from = row;  // the terminal row whose cells end up on this one
-    if (s != nullptr && row >= s->top && row <= s->bottom) {
-      from = s->up ? row + s->rows : row - s->rows;
-      if (from < s->top || from > s->bottom) from = 0;  // a row that comes in
+// The bytes of a pen change, as SetPen would write it.
+int FrameWriter::SgrBytes(uint16_t from, uint16_t to) {
+  if (from == to) return 0;
+  char sgr[kMaxSgrBytes];
+  if (from == kUnknownPen) return WriteSgrFromUnknown(pens_[to], mode_, sgr);
+  SgrLength& known = sgrLengths_[(from * 31u + to) % sgrLengths_.size()];
+  if (known.from != from || known.to != to) {
+    known = SgrLength{from, to, static_cast<uint16_t>(WriteSgrDelta(pens_[from], pens_[to], mode_, sgr))};
+  }
+  return known.bytes;
+}
+
+// About what drawing the frame's row costs over `shown`, the cells the terminal holds in its
+// place, as DrawCells would write it: its glyphs, the moves over cells that stand, the pen
+// changes, and the erases of runs of blanks. `pen` is the pen before and after.
+int FrameWriter::RowCost(int row, const uint32_t* shown, uint16_t& pen, int& at) {
+  const uint32_t* keys = &back_[Index(row, 1)];
+  int total = 0;
+  for (int c = 0; c < kScreenColumns; ++c) {
+    const uint32_t key = keys[c];
+    if (Seen(key) == shown[c]) continue;
+    const uint8_t glyph = GlyphOf(key);
+    if (glyph == ' ') {
+      // A run of blanks of one look, erased at once where that is shorter.
+      const uint16_t look = LookOf(key);
+      int end = c, changed = 0, last = c;
+      for (; end < kScreenColumns && GlyphOf(keys[end]) == ' ' && LookOf(keys[end]) == look; ++end) {
+        if (Seen(keys[end]) != shown[end]) {
+          ++changed;
+          last = end;
+        }
+      }
+      const bool toEnd = end == kScreenColumns;
+      const bool useEl = toEnd && termColumns_ == kScreenColumns;
+      const int move = at == c + 1 ? 0 : at > 0 && c + 1 > at && c + 1 - at <= 4 ? c + 1 - at : 4;
+      const int sgr = Fits(key, pen) ? 0 : SgrBytes(pen, PenOfKey(key));
+      if (!Fits(key, pen)) pen = PenOfKey(key);
+      // Written, the blanks up to the last changed one, or a blank and its repeat.
+      const int span = last + 1 - c;
+      int bytes = span;
+      if (repeatChar_ && span > 2) bytes = std::min(bytes, 4 + (span > 2 ? Digits(span - 1) : 0));
+      if ((useEl || eraseChars_) && FillLook(useEl ? kEraseLine : kEraseChars, PenOfKey(key)) == look) {
+        const int count = toEnd ? kScreenColumns - c : span;
+        const int erase = (useEl ? 3 : 3 + (count > 1 ? Digits(count) : 0)) + (toEnd ? 0 : 4);
+        if (erase < std::min(changed, bytes)) {
+          total += move + sgr + erase;
+          at = -(c + 1);  // the cursor stays where the erase began; the next change moves
+          c = end - 1;
+          continue;
+        }
+      }
+      total += move + sgr + bytes;
+      at = last + 2;
+      c = last;
+      continue;
     }
-    if (from != 0 && RowShown(row, from)) continue;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const uint8_t glyph = GlyphOf(back_[Index(row, column)]);
-      if (glyph == ' ' || (from != 0 && shown_.cells[Index(from, column)] == backSeen_[Index(row, column)])) continue;
-      bytes += !utf8_ || (glyph >= 0x20 && glyph < 0x7F) ? 1 : Utf8Glyph(glyph).size();
+    const int column = c + 1;
+    if (at != column) total += at > 0 && column > at && column - at <= 4 ? column - at : 4;
+    if (!Fits(key, pen)) {
+      total += SgrBytes(pen, PenOfKey(key));
+      pen = PenOfKey(key);
     }
-    if (bytes >= limit) break;
+    const bool ascii = !utf8_ || (glyph >= 0x20 && glyph < 0x7F);
+    const int glyphBytes = ascii ? 1 : static_cast<int>(Utf8Glyph(glyph).size());
+    total += glyphBytes;
+    at = column + 1;
+    // The same glyph in the same pen after it, as a repeat where that is shorter.
+    if (repeatChar_ && (ascii || repeatAnyChar_)) {
+      int end = c;
+      for (int n = c + 1; n < kScreenColumns && GlyphOf(keys[n]) == glyph && Fits(keys[n], pen); ++n) {
+        if (Seen(keys[n]) != shown[n]) end = n;
+      }
+      const int count = end - c;
+      if (count > 0 && 3 + (count > 1 ? Digits(count) : 0) < count * glyphBytes) {
+        total += 3 + (count > 1 ? Digits(count) : 0);
+        c = end;
+        at = end + 2;
+      }
+    }
+  }
+  return total;
+}
+
+// A row's changes as they would be drawn over `shown`, the cells the terminal holds in its place.
+void FrameWriter::SketchRow(int row, const uint32_t* shown, Sketch& k) {
+  const uint32_t* keys = &back_[Index(row, 1)];
+  int c = 0;
+  while (c < kScreenColumns && Seen(keys[c]) == shown[c]) ++c;
+  k.valid = true;
+  k.first = c == kScreenColumns ? 0 : c + 1;
+  if (k.first == 0) return;
+  k.key = keys[c];
+  k.pen = PenOfKey(k.key);
+  k.column = k.first;
+  k.bytes = RowCost(row, shown, k.pen, k.column);
+}
+
+// The bytes of the sketched rows drawn in an order from the state given, which they leave as
+// the last of them does: top to bottom, or chained (a row whose first change shows in the pen at
+// hand first).
+int FrameWriter::OrderCost(uint32_t rows, const Sketch* sketches, bool chain, Cursor& at) {
+  int bytes = 0;
+  for (uint32_t left = rows; left != 0;) {
+    int next = std::countr_zero(left);
+    if (chain) {
+      for (uint32_t l = left; l != 0; l &= l - 1) {
+        if (Fits(sketches[std::countr_zero(l)].key, at.pen)) {
+          next = std::countr_zero(l);
+          break;
+        }
+      }
+    }
+    left &= ~(1u << next);
+    const Sketch& k = sketches[next];
+    if (k.first == 0) continue;
+    bytes += PlanMove(at.row, at.column, next, k.first).n + k.bytes;
+    if (!Fits(k.key, at.pen)) bytes += SgrBytes(at.pen, PenOfKey(k.key));
+    at.pen = k.pen;
+    at.row = next;
+    at.column = k.column < 0 ? -k.column : k.column > kScreenColumns ? 0 : k.column;
   }
   return bytes;
+}
+
+// Where the scroll leaves the cursor and the pen.
+void FrameWriter::AfterScroll(const Scroll& s, const ScrollWay& way, Cursor& at) const {
+  if (s.top != shown_.regionTop || s.bottom != shown_.regionBottom) {
+    at.row = 1 + skip_;
+    at.column = 1;
+  }
+  if (way.pen != kUnknownPen) at.pen = way.pen;
+  if (way.op == kLineFeed || way.op == kReverseIndex) {
+    at.row = s.up ? s.bottom : s.top;
+    if (at.column == 0) at.column = 1;
+  } else if (way.op == kDeleteLines || way.op == kInsertLines) {
+    at.row = s.top;
+    at.column = 1;
+  }
+}
+
+// The way the frame is written, chosen before it is: with the scroll or without, the rows that
+// show in the pen at hand drawn before the scroll or not, the rows top to bottom or chained;
+// reckoned from one sketch of each changed row in either state of the terminal.
+FrameWriter::Plan FrameWriter::ChoosePlan(const Scroll* scroll, const ScrollWay& way) {
+  Plan plan;
+  const Cursor start{shown_.pen, shown_.row, shown_.column};
+  const uint32_t changed = ChangedRows();
+  // Without the scroll.
+  for (uint32_t left = changed; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    SketchRow(row, &shown_.cells[Index(row, 1)], sketches_[0][row]);
+  }
+  int best = INT_MAX;
+  const auto consider = [&](int bytes, bool withScroll, bool before, bool chain) {
+    if (bytes < best) {
+      best = bytes;
+      plan = Plan{withScroll, before, chain};
+    }
+  };
+  for (bool chain : {false, true}) {
+    Cursor at = start;
+    consider(OrderCost(changed, sketches_[0], chain, at), false, false, chain);
+    if (std::popcount(changed) <= 1) break;
+  }
+  if (scroll == nullptr) return plan;
+  // With it: the rows of the region over what the scroll leaves in their place.
+  const Scroll& s = *scroll;
+  std::array<uint32_t, kScreenColumns> filled;
+  filled.fill(Key(' ', way.fill, 0));
+  const uint32_t outside = changed & ~(((2u << s.bottom) - 1) & ~((1u << s.top) - 1));
+  uint32_t after = outside;
+  for (int row = s.top; row <= s.bottom; ++row) {
+    const int from = s.up ? row + s.rows : row - s.rows;
+    const bool kept = from >= s.top && from <= s.bottom;
+    if (kept && RowShown(row, from)) continue;
+    SketchRow(row, kept ? &shown_.cells[Index(from, 1)] : filled.data(), sketches_[1][row]);
+    after |= 1u << row;
+  }
+  for (uint32_t left = outside; left != 0; left &= left - 1) sketches_[1][std::countr_zero(left)] = sketches_[0][std::countr_zero(left)];
+  uint32_t before = 0;
+  for (uint32_t left = after; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    if ((row < s.top || row > s.bottom) && RowFitsPen(row, true)) before |= 1u << row;
+  }
+  for (bool chain : {false, true}) {
+    Cursor at = start;
+    int bytes = way.bytes;
+    if (before != 0) {
+      bytes += OrderCost(before, sketches_[1], false, at);
+      AfterScroll(s, way, at);
+      consider(bytes + OrderCost(after & ~before, sketches_[1], chain, at), true, true, chain);
+    }
+    at = start;
+    AfterScroll(s, way, at);
+    consider(way.bytes + OrderCost(after, sketches_[1], chain, at), true, false, chain);
+  }
+  return plan;
 }
 
 // Whether the frame's row shows as the terminal's row `from` does.
@@ -779,50 +967,6 @@ bool FrameWriter::DrawRowByPens(int row) {
   return true;
 }
 
-// The row drawn as DrawRow draws it, or the bytes a way drew it with before from the same state:
-// DrawRow reads nothing but the pen, the cursor, the scroll region and the row's own cells.
-void FrameWriter::DrawRowOnce(int row) {
-  const uint32_t* cells = &shown_.cells[Index(row, 1)];
-  const auto same = [&](const DrawnRow& d) {
-    return d.valid && d.pen == shown_.pen && d.row == shown_.row && d.column == shown_.column &&
-           d.regionTop == shown_.regionTop && d.regionBottom == shown_.regionBottom &&
-           std::memcmp(d.before.data(), cells, sizeof d.before) == 0;
-  };
-  std::array<DrawnRow, 2>& kept = drawnRows_[row];
-  for (const DrawnRow& d : kept) {
-    if (!same(d)) continue;
-    Put(std::string_view(&rowBytes_[d.offset], d.length));
-    std::memcpy(&shown_.cells[Index(row, 1)], d.after.data(), sizeof d.after);
-    shown_.pen = d.penAfter;
-    shown_.row = d.rowAfter;
-    shown_.column = d.columnAfter;
-    drawn_ += d.drawn;
-    return;
-  }
-  DrawnRow d;
-  d.pen = shown_.pen;
-  d.row = shown_.row;
-  d.column = shown_.column;
-  d.regionTop = shown_.regionTop;
-  d.regionBottom = shown_.regionBottom;
-  std::memcpy(d.before.data(), cells, sizeof d.before);
-  const size_t start = length_;
-  const int drawnBefore = drawn_;
-  DrawRow(row);
-  d.length = length_ - start;
-  if (rowBytesUsed_ + d.length > rowBytes_.size()) return;
-  d.valid = true;
-  d.offset = rowBytesUsed_;
-  std::memcpy(&rowBytes_[rowBytesUsed_], out_ + start, d.length);
-  rowBytesUsed_ += d.length;
-  std::memcpy(d.after.data(), &shown_.cells[Index(row, 1)], sizeof d.after);
-  d.penAfter = shown_.pen;
-  d.rowAfter = shown_.row;
-  d.columnAfter = shown_.column;
-  d.drawn = drawn_ - drawnBefore;
-  kept[kept[0].valid ? 1 : 0] = d;
-}
-
 // After the cell at (row, column): the run of cells that show as it does in the pen at hand, up
 // to the last of them that changed, as a repeat of it (REP) where that costs less than writing
 // them. The last column it covered.
@@ -848,54 +992,51 @@ int FrameWriter::Repeat(int row, int column) {
   return end;
 }
 
-// The changed rows top to bottom; chained: a row whose first change shows in the current pen
+// The changed rows, top to bottom or chained: a row whose first change shows in the current pen
 // first, so that the pen changes as rarely as possible.
-void FrameWriter::DrawRows(bool chain, uint32_t rows) {
+void FrameWriter::DrawRows(uint32_t rows, const Sketch* sketches, bool chain) {
   while (rows != 0) {
     int row = std::countr_zero(rows);
-    if (chain || !chainDiffers_) {
+    if (chain) {
       for (uint32_t left = rows; left != 0; left &= left - 1) {
-        const int r = std::countr_zero(left);
-        if (RowFitsPen(r, false)) {
-          if (!chain) chainDiffers_ = r != row;
-          if (chain) row = r;
+        const Sketch& k = sketches[std::countr_zero(left)];
+        if (k.valid ? Fits(k.key, shown_.pen) : RowFitsPen(std::countr_zero(left), false)) {
+          row = std::countr_zero(left);
           break;
         }
       }
     }
-    DrawRowOnce(row);
+    DrawRow(row);
     rows &= ~(1u << row);
   }
 }
 
-void FrameWriter::Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, bool chain) {
+void FrameWriter::Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, const ScrollWay& way,
+                       const Plan& plan) {
   length_ = 0;
   drawn_ = 0;
-  chainDiffers_ = chain;
   Put(prefix);
   const bool cursorVisible = frame.CursorVisible();
   if (!cursorVisible && shown_.cursorShown != 0) {
     Put("\x1b[?25l");
     shown_.cursorShown = 0;
   }
+  Plan order = plan;
   if (shown_.invalid) {
     Clear();
     drawn_ = kCells;
-  } else if (scroll != nullptr) {
-    // Rows outside the region that show in the pen at hand go first: the scroll may need
-    // another.
-    for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-      if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) {
-        if (!chain) {
-          chainDiffers_ = true;
-          break;
-        }
-        DrawRowOnce(row);
+    order = ChoosePlan(nullptr, way);  // the rows' order, over the cleared screen
+  } else if (plan.scroll) {
+    // Rows outside the region that show in the pen at hand, where they go first: the scroll may
+    // need another.
+    if (order.before) {
+      for (int row = 1 + skip_; row <= kScreenRows; ++row) {
+        if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) DrawRow(row);
       }
     }
-    ScrollRegion(*scroll);
+    ScrollRegion(*scroll, way);
   }
-  DrawRows(chain, ChangedRows());
+  DrawRows(ChangedRows(), sketches_[order.scroll ? 1 : 0], order.chain);
   if (cursorVisible) {
     const int row = std::clamp<int>(frame.cursorRow, 1 + skip_, kScreenRows);
     const int column = std::clamp<int>(frame.cursorColumn, 1, kScreenColumns);
@@ -932,48 +1073,26 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   hashesTaken_ = false;
   blankPenRows_ = 0;
 
+  // The rows moved with a scroll of the terminal's region where that is shorter than drawing
+  // them where they stand; the frame is written once, the way that costs the fewest bytes.
   Scroll scroll;
+  ScrollWay way;
   const bool told = frame.scroll.kind == RowScroll::Kind::Up || frame.scroll.kind == RowScroll::Kind::Down;
-  const bool canScroll = !shown_.invalid && (told ? FrameScroll(frame.scroll, scroll) : DetectScroll(scroll));
-
-  // Each way of writing the frame from the same start; the shortest is kept.
-  const Shown start = shown_;
-  for (std::array<DrawnRow, 2>& kept : drawnRows_) kept[0].valid = kept[1].valid = false;
-  rowBytesUsed_ = 0;
-  Shown best;
-  int bestBuffer = -1;
-  size_t bestLength = 0;
-  // The order of the rows matters only where there are rows to order.
-  const bool fewRows = !shown_.invalid && std::popcount(ChangedRows()) <= 1;
-  size_t leastGlyphBytes[2] = {SIZE_MAX, SIZE_MAX};  // without and with the scroll, once reckoned
-  for (int withScroll = canScroll ? 1 : 0; withScroll >= 0; --withScroll) {
-    bool chainSame = false;  // the chained way would write what the rows' order wrote
-    for (bool chain : {false, true}) {
-      if (chain && withScroll == 0 && fewRows) continue;
-      if (chain && chainSame) continue;
-      shown_ = start;
-      // A way that must write as many glyphs as the shortest so far has bytes, cannot be shorter.
-      if (bestBuffer >= 0) {
-        size_t& glyphs = leastGlyphBytes[withScroll];
-        if (glyphs == SIZE_MAX) glyphs = GlyphBytes(withScroll != 0 ? &scroll : nullptr, bestLength - prefix.size());
-        if (prefix.size() + glyphs >= bestLength) continue;
-      }
-      const int buffer = bestBuffer == 0 ? 1 : 0;
-      out_ = buffers_[buffer].data();
-      Body(frame, prefix, withScroll != 0 ? &scroll : nullptr, chain);
-      if (!chain) chainSame = !chainDiffers_;
-      if (bestBuffer < 0 || length_ < bestLength) {
-        bestBuffer = buffer;
-        bestLength = length_;
-        best = shown_;
-      }
-    }
+  bool canScroll = !shown_.invalid && (told ? FrameScroll(frame.scroll, scroll) : DetectScroll(scroll));
+  if (canScroll) {
+    way = PlanScroll(scroll);
+    canScroll = way.fill != kNoLook;
   }
-  shown_ = best;
+  for (Sketch* sketches : sketches_) {
+    for (int row = 0; row <= kScreenRows; ++row) sketches[row].valid = false;
+  }
+  const Plan plan = shown_.invalid ? Plan{} : ChoosePlan(canScroll ? &scroll : nullptr, way);
+  out_ = buffer_.data();
+  Body(frame, prefix, canScroll ? &scroll : nullptr, way, plan);
   // Every row now shows as the frame has it.
   shownHashKept_ = hashesTaken_;
   if (hashesTaken_) shownHash_ = nextShownHash_;
-  return std::string_view(buffers_[bestBuffer].data(), bestLength);
+  return std::string_view(out_, length_);
 }
 
 }  // namespace textshow

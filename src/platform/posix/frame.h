@@ -64,16 +64,37 @@ class FrameWriter {
     bool invalid = true;
   };
   struct Seq;
-  // A row as one way of writing the frame drew it: the state it started from, its bytes (in
-  // rowBytes_) and the state it left. Another way that comes to the row in the same state takes
-  // these bytes instead of drawing it again.
-  struct DrawnRow {
+  // How a scroll is carried out: the operation, the pen set for it (or kUnknownPen), the look
+  // of the rows it brings in (kNoLook: no way fills as wanted) and its bytes, without the
+  // rows it brings in.
+  struct ScrollWay {
+    FillOp op = kScrollUp;
+    uint16_t pen = kUnknownPen;
+    uint16_t fill = kNoLook;
+    int bytes = 0;
+  };
+  // A row's changes, as they would be drawn: the column of the first (0: none) and its cell,
+  // the bytes from it on in its own pen, and the cursor (negative: standing in that column, not
+  // after a glyph) and the pen they leave.
+  struct Sketch {
     bool valid = false;
-    uint16_t pen = 0, penAfter = 0;
-    int row = 0, column = 0, regionTop = 0, regionBottom = 0;
-    int rowAfter = 0, columnAfter = 0, drawn = 0;
-    size_t offset = 0, length = 0;
-    std::array<uint32_t, kScreenColumns> before, after;
+    int first = 0;
+    uint32_t key = 0;
+    int bytes = 0;
+    int column = 0;
+    uint16_t pen = 0;
+  };
+  struct Cursor {
+    uint16_t pen;
+    int row, column;
+  };
+  // Whether the frame is written with the scroll, with the rows outside its region that show in
+  // the pen at hand before it, and its rows chained.
+  struct Plan {
+    bool scroll = false, before = false, chain = true;
+  };
+  struct SgrLength {
+    uint16_t from = kUnknownPen, to = kUnknownPen, bytes = 0;
   };
 
   void BuildPens();
@@ -83,17 +104,22 @@ class FrameWriter {
   bool FrameScroll(const RowScroll& told, Scroll& s) const;
   bool DetectScroll(Scroll& s);
   bool FitScroll(Scroll& s) const;
-  void Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, bool chain);
+  void Body(const VideoFrame& frame, std::string_view prefix, const Scroll* scroll, const ScrollWay& way, const Plan& plan);
   void Clear();
-  void ScrollRegion(const Scroll& s);
+  ScrollWay PlanScroll(const Scroll& s);
+  void ScrollRegion(const Scroll& s, const ScrollWay& way);
+  void SketchRow(int row, const uint32_t* shown, Sketch& k);
+  int OrderCost(uint32_t rows, const Sketch* sketches, bool chain, Cursor& at);
+  void AfterScroll(const Scroll& s, const ScrollWay& way, Cursor& at) const;
+  Plan ChoosePlan(const Scroll* scroll, const ScrollWay& way);
+  int RowCost(int row, const uint32_t* shown, uint16_t& pen, int& at);
+  int SgrBytes(uint16_t from, uint16_t to);
   uint16_t BlankPen(int fromRow, int toRow);
-  void DrawRows(bool chain, uint32_t rows);
+  void DrawRows(uint32_t rows, const Sketch* sketches, bool chain);
   uint32_t ChangedRows() const;
-  size_t GlyphBytes(const Scroll* s, size_t limit) const;
   bool RowShown(int row, int from) const;
   bool RowFitsPen(int row, bool whole) const;
   void DrawRow(int row);
-  void DrawRowOnce(int row);
   bool DrawRowByPens(int row);
   void DrawCells(int row);
   void DrawCellsAs(int row, const std::array<uint32_t, kScreenColumns>& keys);
@@ -101,6 +127,7 @@ class FrameWriter {
   bool Erase(int row, int column, int& next);
   void MoveTo(int row, int column);
   Seq PlanMove(int row, int column) const;
+  Seq PlanMove(int fromRow, int fromColumn, int row, int column) const;
   void WriteMove(int row, int column);
   int RewriteBytes(int row, int from, int to) const;
   bool Fits(uint32_t key, uint16_t pen) const;
@@ -151,18 +178,13 @@ class FrameWriter {
   Shown shown_;
   bool shapeEverSent_ = false;
 
-  std::array<DrawnRow, 2> drawnRows_[kScreenRows + 1];
   std::array<char, kScreenColumns * kMaxCellBytes + 64> rowScratch_;
-  std::array<char, kMaxBytes> rowBytes_;
-  size_t rowBytesUsed_ = 0;
-
-  std::array<char, kMaxBytes> buffers_[2];
+  std::array<SgrLength, 64> sgrLengths_;
+  Sketch sketches_[2][kScreenRows + 1];  // the changed rows without the scroll [0] and after it [1]  // the bytes of pen changes reckoned
+  std::array<char, kMaxBytes> buffer_;
   char* out_ = nullptr;
   size_t length_ = 0;
   int drawn_ = 0;  // cells the frame being written draws or erases
-  // Whether the frame being written in the rows' order would come out otherwise chained: where
-  // it would not, the chained way is the same bytes and is not written again.
-  bool chainDiffers_ = false;
 };
 
 }  // namespace textshow
