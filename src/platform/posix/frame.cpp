@@ -50,6 +50,17 @@ struct FrameWriter::Seq {
   }
 };
 
+// A cursor move as reckoned: its vertical and horizontal parts, or the absolute position, and
+// its bytes.
+enum Vertical : uint8_t { kStay, kFeed, kIndex, kDown, kUp, kRowAbsolute };
+enum Horizontal : uint8_t { kKeep, kColumnAbsolute, kReturn, kForward, kBackspaces, kBack };
+struct FrameWriter::Move {
+  Vertical vertical;
+  Horizontal horizontal;
+  bool cup;
+  int bytes;
+};
+
 FrameWriter::FrameWriter(const TerminalCapabilities& caps)
     : mode_(caps.colourMode),
       utf8_(caps.utf8),
@@ -63,6 +74,7 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps)
   for (int b = 0; b < 256; ++b) {
     const bool blank = utf8_ ? Utf8Glyph(static_cast<uint8_t>(b)) == " " : AsciiGlyph(static_cast<uint8_t>(b)) == ' ';
     glyphOf_[b] = blank ? ' ' : static_cast<uint8_t>(b);
+    glyphBytes_[b] = static_cast<uint8_t>(!utf8_ || (b >= 0x20 && b < 0x7F) ? 1 : Utf8Glyph(static_cast<uint8_t>(b)).size());
   }
   BuildPens();
   back_.fill(kUnknownCell);
@@ -117,6 +129,13 @@ void FrameWriter::BuildPens() {
     blankLook_[id] = pen.reverse || pen.underline ? static_cast<uint16_t>(id) : Intern(background);
     backgroundLook_[id] = pen.reverse ? kNoLook : Intern(background);
   }
+  for (int blink = 0; blink < 2; ++blink) {
+    for (int a = 0; a < 256; ++a) {
+      const uint16_t pen = penOf_[blink][a];
+      glyphKey_[blink][a] = Key(0, pen, pen);
+      blankKey_[blink][a] = Key(' ', blankLook_[pen], pen);
+    }
+  }
 }
 
 void FrameWriter::SetTerminalSize(int columns, int rows) {
@@ -152,26 +171,30 @@ void FrameWriter::ComputeKeys(const VideoFrame& frame) {
     std::memmove(&keptCells_[(to - 1) * kRowBytes], &keptCells_[(from - 1) * kRowBytes], static_cast<size_t>(rows) * kRowBytes);
     std::memmove(&penChanges_[to], &penChanges_[from], static_cast<size_t>(rows));
   }
-  const std::array<uint16_t, 256>& pens = penOf_[frame.blinkEnabled ? 1 : 0];
+  const int blink = frame.blinkEnabled ? 1 : 0;
+  const std::array<uint32_t, 256>& glyphKeys = glyphKey_[blink];
+  const std::array<uint32_t, 256>& blankKeys = blankKey_[blink];
   const uint8_t* cells = frame.cells.data();
   for (int row = 0; row < kScreenRows; ++row) {
     if (reuse && std::memcmp(cells + row * kRowBytes, &keptCells_[row * kRowBytes], kRowBytes) == 0) continue;
+    std::memcpy(&keptCells_[row * kRowBytes], cells + row * kRowBytes, kRowBytes);
     int changes = 0;
-    uint16_t last = kUnknownPen;
+    uint32_t last = kUnknownCell;
     for (int i = row * kScreenColumns; i < (row + 1) * kScreenColumns; ++i) {
       const uint8_t attr = cells[2 * i + 1];
-      const uint16_t pen = pens[attr];
       const uint8_t glyph = hidden_[attr] ? ' ' : glyphOf_[cells[2 * i]];
-      back_[i] = Key(glyph, glyph == ' ' ? blankLook_[pen] : pen, pen);
-      backSeen_[i] = Seen(back_[i]);
-      if (glyph != ' ') {
-        changes += pen != last;
-        last = pen;
+      if (glyph == ' ') {
+        back_[i] = blankKeys[attr];
+      } else {
+        const uint32_t key = glyphKeys[attr];
+        back_[i] = key | glyph;
+        changes += key != last;
+        last = key;
       }
+      backSeen_[i] = Seen(back_[i]);
     }
     penChanges_[row + 1] = static_cast<uint8_t>(std::min(changes, 255));
   }
-  keptCells_ = frame.cells;
   keptBlink_ = frame.blinkEnabled;
   keysKept_ = true;
 }
@@ -279,7 +302,8 @@ void FrameWriter::MoveTo(int row, int column) {
   // A few unchanged cells in the current pen cost less to write again than a move over them:
   // from where the cursor stands in its row, or from the first column of another row.
   constexpr int kMaxRewrite = 4;
-  const int moveBytes = PlanMove(row, column).n;
+  const Move plan = ChooseMove(shown_.row, shown_.column, row, column);
+  const int moveBytes = plan.bytes;
   const int from = shown_.column;
   if (row == shown_.row && from != 0 && column > from && column - from <= kMaxRewrite) {
     const int bytes = RewriteBytes(row, from, column);
@@ -290,20 +314,23 @@ void FrameWriter::MoveTo(int row, int column) {
   }
   if (column > 1 && column <= 1 + kMaxRewrite) {
     const int bytes = RewriteBytes(row, 1, column);
-    if (bytes >= 0 && PlanMove(row, 1).n + bytes < moveBytes) {
+    if (bytes >= 0 && ChooseMove(shown_.row, shown_.column, row, 1).bytes + bytes < moveBytes) {
       WriteMove(row, 1);
       while (shown_.column < column) PutCell(back_[Index(row, shown_.column)], row, shown_.column);
       return;
     }
   }
-  WriteMove(row, column);
+  const Seq move = BuildMove(plan, shown_.row, shown_.column, row, column);
+  Put(std::string_view(move.s, move.n));
+  shown_.row = row;
+  shown_.column = column;
 }
 
 // The shortest sequence that takes the cursor from where it stands to (row, column). The
 // lengths are reckoned first and only the shortest is put together.
 FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const { return PlanMove(shown_.row, shown_.column, row, column); }
 
-FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int column) const {
+FrameWriter::Move FrameWriter::ChooseMove(int fromRow, int fromColumn, int row, int column) const {
   const int terminalRow = TerminalRow(row);
   // CSI, an optional count (left out when 1) and a final byte.
   const auto csi = [](int count) { return 3 + (count != 1 ? Digits(count) : 0); };
@@ -314,7 +341,7 @@ FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int
   // Relative: a vertical part that keeps the column, then a horizontal part. A line feed moves
   // down and a reverse index up except on the region's margin or the screen's edge; CUD and
   // CUU stop at the margins, so they are used only within the region.
-  enum Vertical { kStay, kFeed, kIndex, kDown, kUp, kRowAbsolute } vertical = kStay;
+  Vertical vertical = kStay;
   int verticalBytes = 0;
   if (row != fromRow) {
     const int top = shown_.regionTop, bottom = shown_.regionBottom;
@@ -331,7 +358,7 @@ FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int
     if (row == fromRow - 1 && fromRow != top && TerminalRow(fromRow) != 1) consider(kIndex, 2);
     if (inRegion) consider(row > fromRow ? kDown : kUp, csi(row > fromRow ? row - fromRow : fromRow - row));
   }
-  enum Horizontal { kKeep, kColumnAbsolute, kReturn, kForward, kBackspaces, kBack } horizontal = kKeep;
+  Horizontal horizontal = kKeep;
   int horizontalBytes = 0;
   if (column != fromColumn) {
     horizontal = kColumnAbsolute;
@@ -354,8 +381,18 @@ FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int
     }
   }
 
+  if (cup <= verticalBytes + horizontalBytes) return Move{kStay, kKeep, true, cup};
+  return Move{vertical, horizontal, false, verticalBytes + horizontalBytes};
+}
+
+FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int column) const {
+  return BuildMove(ChooseMove(fromRow, fromColumn, row, column), fromRow, fromColumn, row, column);
+}
+
+FrameWriter::Seq FrameWriter::BuildMove(const Move& plan, int fromRow, int fromColumn, int row, int column) const {
+  const int terminalRow = TerminalRow(row);
   Seq move;
-  if (cup <= verticalBytes + horizontalBytes) {
+  if (plan.cup) {
     move.Add("\x1b[");
     if (terminalRow != 1 || column != 1) move.Number(terminalRow);
     if (column != 1) {
@@ -365,7 +402,7 @@ FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int
     move.Add("H");
     return move;
   }
-  switch (vertical) {
+  switch (plan.vertical) {
     case kStay: break;
     case kFeed: move.Add("\n"); break;
     case kIndex: move.Add("\x1bM"); break;
@@ -373,7 +410,7 @@ FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int
     case kUp: move.Csi(fromRow - row, 'A'); break;
     case kRowAbsolute: move.Csi(terminalRow, 'd'); break;
   }
-  switch (horizontal) {
+  switch (plan.horizontal) {
     case kKeep: break;
     case kColumnAbsolute: move.Csi(column, 'G'); break;
     case kReturn:
@@ -481,6 +518,37 @@ bool FrameWriter::DetectScroll(Scroll& s) {
 uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
   const int rows = fromRow << 8 | toRow;  // the ways of a frame ask for the same rows
   if (rows == blankPenRows_) return blankPen_;
+  // The frame's blanks are in a few pens: they are counted in a short list, the last one found
+  // tried first.
+  constexpr int kListed = 16;
+  uint16_t pens[kListed], counts[kListed];
+  int listed = 0, at = 0, most = 0;
+  uint16_t best = kUnknownPen;
+  for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
+    const uint32_t key = back_[i];
+    const uint16_t pen = PenOfKey(key);
+    if (GlyphOf(key) != ' ' || backgroundLook_[pen] != LookOf(key)) continue;
+    if (at == listed || pens[at] != pen) {
+      at = 0;
+      while (at < listed && pens[at] != pen) ++at;
+      if (at == kListed) return BlankPenOfMany(fromRow, toRow);
+      if (at == listed) {
+        pens[listed] = pen;
+        counts[listed++] = 0;
+      }
+    }
+    if (++counts[at] > most) {
+      most = counts[at];
+      best = pen;
+    }
+  }
+  blankPenRows_ = rows;
+  blankPen_ = best;
+  return best;
+}
+
+// BlankPen for a frame whose blanks are in many pens.
+uint16_t FrameWriter::BlankPenOfMany(int fromRow, int toRow) {
   uint16_t counts[kMaxPens] = {};
   uint16_t best = kUnknownPen;
   for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
@@ -490,7 +558,7 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
     ++counts[pen];
     if (best == kUnknownPen || counts[pen] > counts[best]) best = pen;
   }
-  blankPenRows_ = rows;
+  blankPenRows_ = fromRow << 8 | toRow;
   blankPen_ = best;
   return best;
 }
@@ -543,7 +611,7 @@ FrameWriter::ScrollWay FrameWriter::PlanScroll(const Scroll& s) {
   const auto fillLook = [&](FillOp op, uint16_t pen) {
     return termColumns_ > kScreenColumns && backgroundLook_[pen] != kDefaultPen ? kNoLook : FillLook(op, pen);
   };
-  const auto moveBytes = [&](int row, int column) { return PlanMove(fromRow, fromColumn, row, column).n; };
+  const auto moveBytes = [&](int row, int column) { return ChooseMove(fromRow, fromColumn, row, column).bytes; };
   const FillOp ops[3] = {s.up ? kScrollUp : kScrollDown, s.up ? kLineFeed : kReverseIndex,
                          s.up ? kDeleteLines : kInsertLines};
   ScrollWay best{};
@@ -649,57 +717,61 @@ int FrameWriter::SgrBytes(uint16_t from, uint16_t to) {
 // changes, and the erases of runs of blanks. `pen` is the pen before and after.
 int FrameWriter::RowCost(int row, const uint32_t* shown, uint16_t& pen, int& at) {
   const uint32_t* keys = &back_[Index(row, 1)];
+  // A move to the column: over up to four cells by writing them again, else a sequence.
+  const auto move = [&at](int column) { return at == column ? 0 : at > 0 && column > at && column - at <= 4 ? column - at : 4; };
   int total = 0;
   for (int c = 0; c < kScreenColumns; ++c) {
     const uint32_t key = keys[c];
     if (Seen(key) == shown[c]) continue;
     const uint8_t glyph = GlyphOf(key);
+    const bool fits = Fits(key, pen);
     if (glyph == ' ') {
-      // A run of blanks of one look, erased at once where that is shorter.
+      // A run of blanks of one look: written up to the last changed one (a blank and its
+      // repeat where that is shorter), or erased at once.
       const uint16_t look = LookOf(key);
-      int end = c, changed = 0, last = c;
+      int end = c + 1, changed = 1, last = c;
       for (; end < kScreenColumns && GlyphOf(keys[end]) == ' ' && LookOf(keys[end]) == look; ++end) {
         if (Seen(keys[end]) != shown[end]) {
           ++changed;
           last = end;
         }
       }
-      const bool toEnd = end == kScreenColumns;
-      const bool useEl = toEnd && termColumns_ == kScreenColumns;
-      const int move = at == c + 1 ? 0 : at > 0 && c + 1 > at && c + 1 - at <= 4 ? c + 1 - at : 4;
-      const int sgr = Fits(key, pen) ? 0 : SgrBytes(pen, PenOfKey(key));
-      if (!Fits(key, pen)) pen = PenOfKey(key);
-      // Written, the blanks up to the last changed one, or a blank and its repeat.
+      total += move(c + 1);
+      if (!fits) {
+        total += SgrBytes(pen, PenOfKey(key));
+        pen = PenOfKey(key);
+      }
       const int span = last + 1 - c;
       int bytes = span;
-      if (repeatChar_ && span > 2) bytes = std::min(bytes, 4 + (span > 2 ? Digits(span - 1) : 0));
-      if ((useEl || eraseChars_) && FillLook(useEl ? kEraseLine : kEraseChars, PenOfKey(key)) == look) {
+      if (repeatChar_ && span > 2) bytes = std::min(bytes, 4 + Digits(span - 1));
+      const bool toEnd = end == kScreenColumns;
+      const bool useEl = toEnd && termColumns_ == kScreenColumns;
+      if (std::min(changed, bytes) > 3 && (useEl || eraseChars_) &&
+          FillLook(useEl ? kEraseLine : kEraseChars, PenOfKey(key)) == look) {
         const int count = toEnd ? kScreenColumns - c : span;
         const int erase = (useEl ? 3 : 3 + (count > 1 ? Digits(count) : 0)) + (toEnd ? 0 : 4);
         if (erase < std::min(changed, bytes)) {
-          total += move + sgr + erase;
+          total += erase;
           at = -(c + 1);  // the cursor stays where the erase began; the next change moves
           c = end - 1;
           continue;
         }
       }
-      total += move + sgr + bytes;
+      total += bytes;
       at = last + 2;
       c = last;
       continue;
     }
-    const int column = c + 1;
-    if (at != column) total += at > 0 && column > at && column - at <= 4 ? column - at : 4;
-    if (!Fits(key, pen)) {
+    total += move(c + 1);
+    if (!fits) {
       total += SgrBytes(pen, PenOfKey(key));
       pen = PenOfKey(key);
     }
-    const bool ascii = !utf8_ || (glyph >= 0x20 && glyph < 0x7F);
-    const int glyphBytes = ascii ? 1 : static_cast<int>(Utf8Glyph(glyph).size());
+    const int glyphBytes = glyphBytes_[glyph];
     total += glyphBytes;
-    at = column + 1;
+    at = c + 2;
     // The same glyph in the same pen after it, as a repeat where that is shorter.
-    if (repeatChar_ && (ascii || repeatAnyChar_)) {
+    if (repeatChar_ && c + 1 < kScreenColumns && GlyphOf(keys[c + 1]) == glyph && (glyphBytes == 1 || repeatAnyChar_)) {
       int end = c;
       for (int n = c + 1; n < kScreenColumns && GlyphOf(keys[n]) == glyph && Fits(keys[n], pen); ++n) {
         if (Seen(keys[n]) != shown[n]) end = n;
@@ -713,6 +785,22 @@ int FrameWriter::RowCost(int row, const uint32_t* shown, uint16_t& pen, int& at)
     }
   }
   return total;
+}
+
+// The fewest bytes the row costs drawn where it stands: a byte for each glyph that shows
+// otherwise there, or, where the terminal repeats a glyph, for each run of one glyph that does.
+int FrameWriter::LeastBytes(int row) const {
+  const uint32_t* keys = &backSeen_[Index(row, 1)];
+  const uint32_t* shown = &shown_.cells[Index(row, 1)];
+  int bytes = (keys[0] != shown[0]) & (GlyphOf(keys[0]) != ' ');
+  if (repeatChar_) {
+    for (int c = 1; c < kScreenColumns; ++c) {
+      bytes += (keys[c] != shown[c]) & (GlyphOf(keys[c]) != ' ') & (GlyphOf(keys[c]) != GlyphOf(keys[c - 1]));
+    }
+  } else {
+    for (int c = 1; c < kScreenColumns; ++c) bytes += (keys[c] != shown[c]) & (GlyphOf(keys[c]) != ' ');
+  }
+  return bytes;
 }
 
 // A row's changes as they would be drawn over `shown`, the cells the terminal holds in its place.
@@ -747,7 +835,7 @@ int FrameWriter::OrderCost(uint32_t rows, const Sketch* sketches, bool chain, Cu
     left &= ~(1u << next);
     const Sketch& k = sketches[next];
     if (k.first == 0) continue;
-    bytes += PlanMove(at.row, at.column, next, k.first).n + k.bytes;
+    bytes += ChooseMove(at.row, at.column, next, k.first).bytes + k.bytes;
     if (!Fits(k.key, at.pen)) bytes += SgrBytes(at.pen, PenOfKey(k.key));
     at.pen = k.pen;
     at.row = next;
@@ -779,54 +867,72 @@ FrameWriter::Plan FrameWriter::ChoosePlan(const Scroll* scroll, const ScrollWay&
   Plan plan;
   const Cursor start{shown_.pen, shown_.row, shown_.column};
   const uint32_t changed = ChangedRows();
-  // Without the scroll.
-  for (uint32_t left = changed; left != 0; left &= left - 1) {
+  // The fewest bytes so far, and the rank of its way: of ways that cost the same, the first of
+  // without the scroll in the rows' order, chained, then with it.
+  int best = INT_MAX, bestRank = INT_MAX;
+  const auto consider = [&](int bytes, int rank, Plan way) {
+    if (bytes < best || (bytes == best && rank < bestRank)) {
+      best = bytes;
+      bestRank = rank;
+      plan = way;
+    }
+  };
+  const uint32_t region = scroll == nullptr ? 0 : ((2u << scroll->bottom) - 1) & ~((1u << scroll->top) - 1);
+  // The rows outside the scroll's region, the same either way.
+  const uint32_t outside = changed & ~region;
+  for (uint32_t left = outside; left != 0; left &= left - 1) {
     const int row = std::countr_zero(left);
     SketchRow(row, &shown_.cells[Index(row, 1)], sketches_[0][row]);
   }
-  int best = INT_MAX;
-  const auto consider = [&](int bytes, bool withScroll, bool before, bool chain) {
-    if (bytes < best) {
-      best = bytes;
-      plan = Plan{withScroll, before, chain};
+  if (scroll != nullptr) {
+    // With the scroll: the rows of the region over what it leaves in their place.
+    const Scroll& s = *scroll;
+    std::array<uint32_t, kScreenColumns> filled;
+    filled.fill(Key(' ', way.fill, 0));
+    uint32_t after = outside;
+    for (int row = s.top; row <= s.bottom; ++row) {
+      const int from = s.up ? row + s.rows : row - s.rows;
+      const bool kept = from >= s.top && from <= s.bottom;
+      if (kept && RowShown(row, from)) continue;
+      SketchRow(row, kept ? &shown_.cells[Index(from, 1)] : filled.data(), sketches_[1][row]);
+      after |= 1u << row;
     }
-  };
-  for (bool chain : {false, true}) {
-    Cursor at = start;
-    consider(OrderCost(changed, sketches_[0], chain, at), false, false, chain);
-    if (std::popcount(changed) <= 1) break;
-  }
-  if (scroll == nullptr) return plan;
-  // With it: the rows of the region over what the scroll leaves in their place.
-  const Scroll& s = *scroll;
-  std::array<uint32_t, kScreenColumns> filled;
-  filled.fill(Key(' ', way.fill, 0));
-  const uint32_t outside = changed & ~(((2u << s.bottom) - 1) & ~((1u << s.top) - 1));
-  uint32_t after = outside;
-  for (int row = s.top; row <= s.bottom; ++row) {
-    const int from = s.up ? row + s.rows : row - s.rows;
-    const bool kept = from >= s.top && from <= s.bottom;
-    if (kept && RowShown(row, from)) continue;
-    SketchRow(row, kept ? &shown_.cells[Index(from, 1)] : filled.data(), sketches_[1][row]);
-    after |= 1u << row;
-  }
-  for (uint32_t left = outside; left != 0; left &= left - 1) sketches_[1][std::countr_zero(left)] = sketches_[0][std::countr_zero(left)];
-  uint32_t before = 0;
-  for (uint32_t left = after; left != 0; left &= left - 1) {
-    const int row = std::countr_zero(left);
-    if ((row < s.top || row > s.bottom) && RowFitsPen(row, true)) before |= 1u << row;
-  }
-  for (bool chain : {false, true}) {
-    Cursor at = start;
-    int bytes = way.bytes;
-    if (before != 0) {
-      bytes += OrderCost(before, sketches_[1], false, at);
+    uint32_t before = 0;
+    for (uint32_t left = outside; left != 0; left &= left - 1) {
+      const int row = std::countr_zero(left);
+      sketches_[1][row] = sketches_[0][row];
+      if (RowFitsPen(row, true)) before |= 1u << row;
+    }
+    for (bool chain : {false, true}) {
+      Cursor at = start;
+      if (before != 0) {
+        const int first = way.bytes + OrderCost(before, sketches_[1], false, at);
+        AfterScroll(s, way, at);
+        consider(first + OrderCost(after & ~before, sketches_[1], chain, at), 2 + 2 * chain, Plan{true, chain, after, before});
+      }
+      at = start;
       AfterScroll(s, way, at);
-      consider(bytes + OrderCost(after & ~before, sketches_[1], chain, at), true, true, chain);
+      consider(way.bytes + OrderCost(after, sketches_[1], chain, at), 3 + 2 * chain, Plan{true, chain, after, 0});
     }
-    at = start;
-    AfterScroll(s, way, at);
-    consider(way.bytes + OrderCost(after, sketches_[1], chain, at), true, false, chain);
+  }
+  // Without it; given up once its rows alone cost more than the way with it.
+  int least = 0;
+  for (uint32_t left = outside; left != 0; left &= left - 1) least += sketches_[0][std::countr_zero(left)].bytes;
+  const uint32_t inside = changed & region;
+  int glyphs = least;
+  for (uint32_t left = inside; left != 0 && glyphs <= best; left &= left - 1) glyphs += LeastBytes(std::countr_zero(left));
+  if (glyphs > best) return plan;
+  for (uint32_t left = inside; left != 0 && least <= best; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    Sketch& k = sketches_[0][row];
+    SketchRow(row, &shown_.cells[Index(row, 1)], k);
+    least += k.bytes;
+  }
+  if (least > best) return plan;
+  for (bool chain : {false, true}) {
+    Cursor at = start;
+    consider(OrderCost(changed, sketches_[0], chain, at), chain, Plan{false, chain, changed, 0});
+    if (std::popcount(changed) <= 1) break;
   }
   return plan;
 }
@@ -1029,14 +1135,10 @@ void FrameWriter::Body(const VideoFrame& frame, std::string_view prefix, const S
   } else if (plan.scroll) {
     // Rows outside the region that show in the pen at hand, where they go first: the scroll may
     // need another.
-    if (order.before) {
-      for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-        if ((row < scroll->top || row > scroll->bottom) && RowFitsPen(row, true)) DrawRow(row);
-      }
-    }
+    for (uint32_t left = order.before; left != 0; left &= left - 1) DrawRow(std::countr_zero(left));
     ScrollRegion(*scroll, way);
   }
-  DrawRows(ChangedRows(), sketches_[order.scroll ? 1 : 0], order.chain);
+  DrawRows(order.rows & ~order.before, sketches_[order.scroll ? 1 : 0], order.chain);
   if (cursorVisible) {
     const int row = std::clamp<int>(frame.cursorRow, 1 + skip_, kScreenRows);
     const int column = std::clamp<int>(frame.cursorColumn, 1, kScreenColumns);

@@ -64,6 +64,7 @@ class FrameWriter {
     bool invalid = true;
   };
   struct Seq;
+  struct Move;
   // How a scroll is carried out: the operation, the pen set for it (or kUnknownPen), the look
   // of the rows it brings in (kNoLook: no way fills as wanted) and its bytes, without the
   // rows it brings in.
@@ -88,10 +89,11 @@ class FrameWriter {
     uint16_t pen;
     int row, column;
   };
-  // Whether the frame is written with the scroll, with the rows outside its region that show in
-  // the pen at hand before it, and its rows chained.
+  // Whether the frame is written with the scroll and its rows chained; the rows it draws, and
+  // of them those outside the scroll's region that show in the pen at hand and go before it.
   struct Plan {
-    bool scroll = false, before = false, chain = true;
+    bool scroll = false, chain = true;
+    uint32_t rows = 0, before = 0;
   };
   struct SgrLength {
     uint16_t from = kUnknownPen, to = kUnknownPen, bytes = 0;
@@ -108,6 +110,7 @@ class FrameWriter {
   void Clear();
   ScrollWay PlanScroll(const Scroll& s);
   void ScrollRegion(const Scroll& s, const ScrollWay& way);
+  int LeastBytes(int row) const;
   void SketchRow(int row, const uint32_t* shown, Sketch& k);
   int OrderCost(uint32_t rows, const Sketch* sketches, bool chain, Cursor& at);
   void AfterScroll(const Scroll& s, const ScrollWay& way, Cursor& at) const;
@@ -115,6 +118,7 @@ class FrameWriter {
   int RowCost(int row, const uint32_t* shown, uint16_t& pen, int& at);
   int SgrBytes(uint16_t from, uint16_t to);
   uint16_t BlankPen(int fromRow, int toRow);
+  uint16_t BlankPenOfMany(int fromRow, int toRow);
   void DrawRows(uint32_t rows, const Sketch* sketches, bool chain);
   uint32_t ChangedRows() const;
   bool RowShown(int row, int from) const;
@@ -128,6 +132,8 @@ class FrameWriter {
   void MoveTo(int row, int column);
   Seq PlanMove(int row, int column) const;
   Seq PlanMove(int fromRow, int fromColumn, int row, int column) const;
+  Move ChooseMove(int fromRow, int fromColumn, int row, int column) const;
+  Seq BuildMove(const Move& plan, int fromRow, int fromColumn, int row, int column) const;
   void WriteMove(int row, int column);
   int RewriteBytes(int row, int from, int to) const;
   bool Fits(uint32_t key, uint16_t pen) const;
@@ -159,6 +165,8 @@ class FrameWriter {
   std::array<uint16_t, 256> penOf_[2];      // per attribute, with blinking off [0] and on [1]
   std::array<bool, 256> hidden_{};          // shown as a blank
   std::array<uint8_t, 256> glyphOf_{};      // the byte, or a blank for bytes that show as one
+  std::array<uint8_t, 256> glyphBytes_{};   // the bytes of its glyph
+  std::array<uint32_t, 256> glyphKey_[2], blankKey_[2];  // per attribute: a glyph's key (its byte left out), a blank's
   std::array<uint16_t, kMaxPens> blankLook_;  // a blank written in the pen
   std::array<uint16_t, kMaxPens> backgroundLook_;  // what an erase in the pen's background leaves
   std::array<uint16_t, 1 << 14> penIndex_;  // pens by their packed rendition, at start-up
