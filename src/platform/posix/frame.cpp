@@ -331,9 +331,18 @@ void FrameWriter::MoveTo(int row, int column) {
 FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const { return PlanMove(shown_.row, shown_.column, row, column); }
 
 FrameWriter::Move FrameWriter::ChooseMove(int fromRow, int fromColumn, int row, int column) const {
-  const int terminalRow = TerminalRow(row);
   // CSI, an optional count (left out when 1) and a final byte.
   const auto csi = [](int count) { return 3 + (count != 1 ? Digits(count) : 0); };
+  if (row == fromRow && fromColumn != 0 && column > fromColumn) {
+    // Forward in the row, the commonest: CHA, CR and CUF, or CUF, whichever is shortest first;
+    // an absolute position is longer than any of them.
+    Move move{kStay, kColumnAbsolute, false, csi(column)};
+    const int back = 1 + csi(column - 1);
+    if (back < move.bytes) move = Move{kStay, kReturn, false, back};
+    if (csi(column - fromColumn) < move.bytes) move = Move{kStay, kForward, false, csi(column - fromColumn)};
+    return move;
+  }
+  const int terminalRow = TerminalRow(row);
 
   // Absolute: CUP, with the parts that are 1 left out.
   const int cup = 3 + (terminalRow != 1 || column != 1 ? Digits(terminalRow) : 0) + (column != 1 ? 1 + Digits(column) : 0);
