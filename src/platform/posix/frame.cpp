@@ -160,11 +160,17 @@ void FrameWriter::ComputeKeys(const VideoFrame& frame) {
   constexpr int kRowBytes = kScreenColumns * 2;
   const bool reuse = keysKept_ && frame.blinkEnabled == keptBlink_;
   const RowScroll& moved = frame.scroll;
+  // The last frame left every row as the terminal shows it.
+  standing_ = reuse ? ~0u : 0;
+  movedRows_ = 0;
   if (reuse && (moved.kind == RowScroll::Kind::Up || moved.kind == RowScroll::Kind::Down) && moved.top >= 1 &&
       moved.bottom <= kScreenRows && moved.rows >= 1 && moved.top + moved.rows <= moved.bottom) {
     const int from = moved.kind == RowScroll::Kind::Up ? moved.top + moved.rows : moved.top;
     const int to = moved.kind == RowScroll::Kind::Up ? moved.top : moved.top + moved.rows;
     const int rows = moved.bottom - moved.top + 1 - moved.rows;
+    movedRows_ = ((1u << rows) - 1) << to;
+    moveShift_ = from - to;
+    standing_ &= ~movedRows_;
     const size_t bytes = static_cast<size_t>(rows) * kScreenColumns * sizeof(uint32_t);
     std::memmove(&back_[Index(to, 1)], &back_[Index(from, 1)], bytes);
     std::memmove(&backSeen_[Index(to, 1)], &backSeen_[Index(from, 1)], bytes);
@@ -178,6 +184,8 @@ void FrameWriter::ComputeKeys(const VideoFrame& frame) {
   for (int row = 0; row < kScreenRows; ++row) {
     if (reuse && std::memcmp(cells + row * kRowBytes, &keptCells_[row * kRowBytes], kRowBytes) == 0) continue;
     std::memcpy(&keptCells_[row * kRowBytes], cells + row * kRowBytes, kRowBytes);
+    standing_ &= ~(2u << row);
+    movedRows_ &= ~(2u << row);
     int changes = 0;
     uint32_t last = kUnknownCell;
     for (int i = row * kScreenColumns; i < (row + 1) * kScreenColumns; ++i) {
@@ -200,9 +208,14 @@ void FrameWriter::ComputeKeys(const VideoFrame& frame) {
 }
 
 void FrameWriter::Put(std::string_view s) {
-  if (s.empty()) return;  // an empty view may have no data pointer
-  std::memcpy(out_ + length_, s.data(), s.size());
+  char* at = out_ + length_;
   length_ += s.size();
+  // Most are a few bytes of a sequence, copied at once.
+  if (s.size() <= 8) {
+    for (char ch : s) *at++ = ch;
+  } else {
+    std::memcpy(at, s.data(), s.size());
+  }
 }
 
 void FrameWriter::PutNumber(int n) {
@@ -246,7 +259,7 @@ int FrameWriter::RewriteBytes(int row, int from, int to) const {
   for (int c = from; c < to; ++c) {
     const uint32_t key = back_[Index(row, c)];
     if (shown_.cells[Index(row, c)] != Seen(key) || !Fits(key, shown_.pen)) return -1;
-    bytes += utf8_ ? static_cast<int>(Utf8Glyph(GlyphOf(key)).size()) : 1;
+    bytes += glyphBytes_[GlyphOf(key)];
   }
   return bytes;
 }
@@ -535,8 +548,9 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
   uint16_t best = kUnknownPen;
   for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
     const uint32_t key = back_[i];
+    if (GlyphOf(key) != ' ') continue;
     const uint16_t pen = PenOfKey(key);
-    if (GlyphOf(key) != ' ' || backgroundLook_[pen] != LookOf(key)) continue;
+    if (backgroundLook_[pen] != LookOf(key)) continue;
     if (at == listed || pens[at] != pen) {
       at = 0;
       while (at < listed && pens[at] != pen) ++at;
@@ -590,6 +604,7 @@ void FrameWriter::Clear() {
   shown_.cells.fill(kUnknownCell);
   std::fill(&shown_.cells[Index(1 + skip_, 1)], shown_.cells.end(), Key(' ', FillLook(kEraseDisplay, pen), 0));
   shown_.invalid = false;
+  standing_ = movedRows_ = 0;
 }
 
 // How the terminal's rows are best moved as the scroll says, in the way and the pen whose fill the
@@ -707,6 +722,10 @@ void FrameWriter::ScrollRegion(const Scroll& s, const ScrollWay& way) {
     std::memmove(&cells[Index(s.top + s.rows, 1)], &cells[Index(s.top, 1)], kept);
   }
   std::fill(&cells[Index(newTop, 1)], &cells[Index(newBottom + 1, 1)], Key(' ', way.fill, 0));
+  // The rows of the region now stand elsewhere.
+  const uint32_t region = ((2u << s.bottom) - 1) & ~((1u << s.top) - 1);
+  standing_ &= ~region;
+  movedRows_ = 0;
 }
 
 // The bytes of a pen change, as SetPen would write it.
@@ -824,6 +843,16 @@ void FrameWriter::SketchRow(int row, const uint32_t* shown, Sketch& k) {
   k.pen = PenOfKey(k.key);
   k.column = k.first;
   k.bytes = RowCost(row, shown, k.pen, k.column);
+  // A row whose first change shows in the pen the frame begins in may be drawn on in it: a
+  // blank, in the background of the pen at hand.
+  const uint16_t start = shown_.pen;
+  k.fromStart = start != kUnknownPen && start != PenOfKey(k.key) && Fits(k.key, start);
+  if (k.fromStart) {
+    k.startPen = start;
+    k.startPenAfter = start;
+    k.startColumn = k.first;
+    k.startBytes = RowCost(row, shown, k.startPenAfter, k.startColumn);
+  }
 }
 
 // The bytes of the sketched rows drawn in an order from the state given, which they leave as
@@ -844,11 +873,18 @@ int FrameWriter::OrderCost(uint32_t rows, const Sketch* sketches, bool chain, Cu
     left &= ~(1u << next);
     const Sketch& k = sketches[next];
     if (k.first == 0) continue;
-    bytes += ChooseMove(at.row, at.column, next, k.first).bytes + k.bytes;
-    if (!Fits(k.key, at.pen)) bytes += SgrBytes(at.pen, PenOfKey(k.key));
-    at.pen = k.pen;
+    bytes += ChooseMove(at.row, at.column, next, k.first).bytes;
+    int column = k.column;
+    if (k.fromStart && at.pen == k.startPen) {
+      bytes += k.startBytes;
+      at.pen = k.startPenAfter;
+      column = k.startColumn;
+    } else {
+      bytes += k.bytes + (Fits(k.key, at.pen) ? 0 : SgrBytes(at.pen, PenOfKey(k.key)));
+      at.pen = k.pen;
+    }
     at.row = next;
-    at.column = k.column < 0 ? -k.column : k.column > kScreenColumns ? 0 : k.column;
+    at.column = column < 0 ? -column : column > kScreenColumns ? 0 : column;
   }
   return bytes;
 }
@@ -902,7 +938,8 @@ FrameWriter::Plan FrameWriter::ChoosePlan(const Scroll* scroll, const ScrollWay&
     for (int row = s.top; row <= s.bottom; ++row) {
       const int from = s.up ? row + s.rows : row - s.rows;
       const bool kept = from >= s.top && from <= s.bottom;
-      if (kept && RowShown(row, from)) continue;
+      // A row whose keys moved with the terminal's row as the frame told stands there as it is.
+      if (kept && ((movedRows_ >> row & 1 && from - row == moveShift_) || RowShown(row, from))) continue;
       SketchRow(row, kept ? &shown_.cells[Index(from, 1)] : filled.data(), sketches_[1][row]);
       after |= 1u << row;
     }
@@ -954,7 +991,7 @@ bool FrameWriter::RowShown(int row, int from) const {
 uint32_t FrameWriter::ChangedRows() const {
   uint32_t rows = 0;
   for (int row = 1 + skip_; row <= kScreenRows; ++row) {
-    if (!RowShown(row, row)) rows |= 1u << row;
+    if (!(standing_ >> row & 1) && !RowShown(row, row)) rows |= 1u << row;
   }
   return rows;
 }
@@ -1096,7 +1133,7 @@ int FrameWriter::Repeat(int row, int column) {
   const int count = end - column;
   const bool ascii = !utf8_ || (glyph >= 0x20 && glyph < 0x7F);
   if (!ascii && !repeatAnyChar_) return column;
-  const int glyphBytes = ascii ? 1 : static_cast<int>(Utf8Glyph(glyph).size());
+  const int glyphBytes = glyphBytes_[glyph];
   if (count == 0 || 3 + (count > 1 ? Digits(count) : 0) >= count * glyphBytes) return column;
   Seq rep;
   rep.Csi(count, 'b');

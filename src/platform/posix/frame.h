@@ -84,6 +84,10 @@ class FrameWriter {
     int bytes = 0;
     int column = 0;
     uint16_t pen = 0;
+    // The same from the pen the frame begins in, where the first change shows in that too.
+    bool fromStart = false;
+    uint16_t startPen = 0, startPenAfter = 0;
+    int startBytes = 0, startColumn = 0;
   };
   struct Cursor {
     uint16_t pen;
@@ -181,6 +185,10 @@ class FrameWriter {
   int blankPenRows_ = 0;  // the rows BlankPen last counted in this frame (first << 8 | last), 0: none
   uint16_t blankPen_ = kUnknownPen;
   std::array<uint8_t, kVideoBytes> keptCells_;  // the cells whose keys back_ holds
+  // Rows whose keys the terminal shows where they stand, as the last frame left them; and rows
+  // whose keys moved by moveShift_ rows with the frame's told scroll, from a row that did.
+  uint32_t standing_ = 0, movedRows_ = 0;
+  int moveShift_ = 0;
   bool keptBlink_ = false;
   bool keysKept_ = false;
   Shown shown_;
