@@ -3,7 +3,8 @@
 script): bytes per step in 16, 256 and truecolor colours and without colour, as xterm
 (TERM=xterm-256color with XTERM_VERSION) and as tmux (TERM=tmux-256color with TMUX); the bytes
 of a checkerboard (a document whose colour changes every cell) against `less -R`; and CPU per
-1000 keys of each kind from the process's own accounting (/proc/PID/schedstat). The runs are
+1000 keys of each kind from the process's own accounting (/proc/PID/schedstat), beside a floor
+program (floor.c) that only waits for each key, reads it and writes as many bytes. The runs are
 interleaved in rounds, so that a change in the machine's load falls on every program alike, and
 the table gives the medians (the minimum beside it where the rounds differ).
 
@@ -54,6 +55,15 @@ with open(os.path.join(work, "board-sgr.txt"), "w") as f:
     f.write("\n".join(board_sgr) + "\n")
 
 program = pack(sample, "sample", "--cp437", "--keep-tabs")
+
+# The floor: a program that only waits for each key, reads it and writes a prepared frame of the
+# size textshow writes for that key (floor.c beside this script); where no C compiler is found,
+# its column is left out.
+floor = os.path.join(work, "floor")
+try:
+    subprocess.run(["cc", "-O2", "-o", floor, os.path.join(here, "floor.c")], check=True)
+except (OSError, subprocess.CalledProcessError):
+    floor = None
 board = pack(os.path.join(work, "board.txt"), "board", "--raw", "--cp437", "--colours", "07,0E,70")
 
 # The search row searches a word on the first page ("warranty", line 14: a scroll of three
@@ -112,6 +122,8 @@ for mode in MODES[:3]:
                                           lambda r: step_bytes(r, BOARD_STEPS))
 measures[("board", "xterm", "less")] = (BOARD_LESS, ["less", "-R", os.path.join(work, "board-sgr.txt")],
                                         TERMINALS["xterm"] + LESS_ENV, "0.03", lambda r: step_bytes(r, BOARD_STEPS))
+# The bytes textshow writes for each key of a kind, as xterm in 16 colours (the same every round).
+FLOOR_BYTES = {"Down/Up": ("Down", "Up"), "PgDn/PgUp": ("PgDn", "PgUp")}
 for kind, (keys, prefixes) in KINDS.items():
     measures[("cpu", kind, "16")] = (keys + "end=Esc", [program], ours("xterm", "16"), "0.005",
                                      lambda r, p=prefixes: cpu_ms(r, p))
@@ -122,6 +134,11 @@ readings = {name: [] for name in measures}
 for round_ in range(rounds):
     for name, (script, command, options, settle, read) in measures.items():
         readings[name].append(read(bench(script, command, options, settle)))
+    if floor:
+        for kind, (keys, prefixes) in KINDS.items():
+            down, up = (readings[("bytes", "xterm", "16")][-1][step] for step in FLOOR_BYTES[kind])
+            run = bench(keys + "end=Esc", [floor, str(down), str(up)], TERMINALS["xterm"], "0.005")
+            readings.setdefault(("cpu", kind, "floor"), []).append(cpu_ms(run, prefixes))
     print("round %d of %d done" % (round_ + 1, rounds), file=sys.stderr)
 
 
@@ -141,11 +158,14 @@ def table(title, kind, columns, steps):
 print("%d rounds; medians, the minimum in brackets where the rounds differ" % rounds)
 table("bytes per step", "bytes", [(t, m) for t in TERMINALS for m in MODES + ("less",)], STEPS)
 table("the checkerboard (less -R)", "board", [("xterm", m) for m in MODES[:3] + ("less",)], BOARD_STEPS)
-print("\nCPU per 1000 keys, ms (xterm, 16 colours)")
-print("| keys | textshow | less | ratio |")
-print("|---|---|---|---|")
+print("\nCPU per 1000 keys, ms (xterm, 16 colours); the floor waits, reads and writes as many bytes")
+print("| keys | textshow | less | ratio | floor | floor / less |")
+print("|---|---|---|---|---|---|")
 for kind in KINDS:
     ours_ms, less_ms = readings[("cpu", kind, "16")], readings[("cpu", kind, "less")]
-    print("| %s | %.0f (%.0f) | %.0f (%.0f) | %.2f |" % (kind, statistics.median(ours_ms), min(ours_ms),
-                                                        statistics.median(less_ms), min(less_ms),
-                                                        statistics.median(ours_ms) / statistics.median(less_ms)))
+    floor_ms = readings.get(("cpu", kind, "floor"))
+    print("| %s | %.0f (%.0f) | %.0f (%.0f) | %.2f | %s | %s |" % (
+        kind, statistics.median(ours_ms), min(ours_ms), statistics.median(less_ms), min(less_ms),
+        statistics.median(ours_ms) / statistics.median(less_ms),
+        "%.0f (%.0f)" % (statistics.median(floor_ms), min(floor_ms)) if floor_ms else "-",
+        "%.2f" % (statistics.median(floor_ms) / statistics.median(less_ms)) if floor_ms else "-"))

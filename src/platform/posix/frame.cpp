@@ -1067,11 +1067,25 @@ bool FrameWriter::DrawRowByPens(int row) {
   if (changes < 4) return false;
   const uint16_t base = pens[std::max_element(counts, counts + penCount) - counts];
 
-  const Shown before = shown_;
+  // What drawing the row changes of the terminal's state: its cells, the pen and the cursor.
+  struct RowState {
+    std::array<uint32_t, kScreenColumns> cells;
+    uint16_t pen;
+    int row, column;
+  };
+  const auto keep = [&]() {
+    RowState state;
+    std::memcpy(state.cells.data(), &shown_.cells[Index(row, 1)], sizeof state.cells);
+    state.pen = shown_.pen;
+    state.row = shown_.row;
+    state.column = shown_.column;
+    return state;
+  };
+  const RowState before = keep();
   const size_t start = length_;
   const int drawnBefore = drawn_;
-  const auto restore = [&](const Shown& state) {
-    std::memcpy(&shown_.cells[Index(row, 1)], &state.cells[Index(row, 1)], kScreenColumns * sizeof(uint32_t));
+  const auto restore = [&](const RowState& state) {
+    std::memcpy(&shown_.cells[Index(row, 1)], state.cells.data(), sizeof state.cells);
     shown_.pen = state.pen;
     shown_.row = state.row;
     shown_.column = state.column;
@@ -1079,7 +1093,7 @@ bool FrameWriter::DrawRowByPens(int row) {
   DrawCells(row);
   const size_t plain = length_ - start;
   std::memcpy(rowScratch_.data(), out_ + start, plain);
-  const Shown afterPlain = shown_;
+  const RowState afterPlain = keep();
   const int drawnPlain = drawn_;
 
   restore(before);

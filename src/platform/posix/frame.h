@@ -2,8 +2,9 @@
 // bytes that change only what looks different, with the shortest cursor moves, erases and SGR
 // changes, runs of a glyph repeated where the terminal carries REP out, rows that moved sent as
 // a scroll of the terminal's region, and the parts of a frame put in the order that costs the
-// fewest bytes. An erase or a scroll is counted on only for the fill the terminal is known to
-// give it.
+// fewest bytes. Each frame is written once, the way a sketch of its changed rows says is
+// shortest. An erase or a scroll is counted on only for the fill the terminal is known to give
+// it.
 #pragma once
 
 #include <array>
@@ -195,8 +196,8 @@ class FrameWriter {
   bool shapeEverSent_ = false;
 
   std::array<char, kScreenColumns * kMaxCellBytes + 64> rowScratch_;
-  std::array<SgrLength, 64> sgrLengths_;
-  Sketch sketches_[2][kScreenRows + 1];  // the changed rows without the scroll [0] and after it [1]  // the bytes of pen changes reckoned
+  std::array<SgrLength, 64> sgrLengths_;  // the bytes of pen changes reckoned
+  Sketch sketches_[2][kScreenRows + 1];  // the changed rows without the scroll [0] and after it [1]
   std::array<char, kMaxBytes> buffer_;
   char* out_ = nullptr;
   size_t length_ = 0;
