@@ -243,11 +243,12 @@ void InputWait::ReadInput(bool evenWhenFull) {
 void InputWait::TakeBytes(const uint8_t* bytes, size_t count, bool evenWhenFull) {
   size_t i = 0;
   if (heldEnd_ == heldStart_) {
+    const uint64_t now = NowMs();  // the bytes of one read came together
     if (evenWhenFull) {
-      FeedKeys(bytes, count);
+      FeedKeys(bytes, count, now);
       return;
     }
-    for (; i < count && !keys_.Full(); ++i) FeedKeys(bytes + i, 1);
+    for (; i < count && !keys_.Full(); ++i) FeedKeys(bytes + i, 1, now);
   }
   if (i < count && heldEnd_ + (count - i) > kHeldBytes && heldStart_ > 0) {
     std::memmove(held_, held_ + heldStart_, heldEnd_ - heldStart_);
@@ -266,21 +267,24 @@ void InputWait::TakeBytes(const uint8_t* bytes, size_t count, bool evenWhenFull)
 
 // The held bytes go to the queue as it makes room (with `evenWhenFull` all of them).
 void InputWait::FeedHeld(bool evenWhenFull) {
-  while (heldStart_ < heldEnd_ && (evenWhenFull || !keys_.Full())) FeedKeys(held_ + heldStart_++, 1);
+  if (heldStart_ < heldEnd_) {
+    const uint64_t now = NowMs();
+    while (heldStart_ < heldEnd_ && (evenWhenFull || !keys_.Full())) FeedKeys(held_ + heldStart_++, 1, now);
+  }
   if (heldStart_ == heldEnd_) heldStart_ = heldEnd_ = 0;
 }
 
 // Ctrl-Z arrives as a byte in raw mode; it stops the program as SIGTSTP would, once the keys
 // typed before it are in.
-void InputWait::FeedKeys(const uint8_t* bytes, size_t count) {
+void InputWait::FeedKeys(const uint8_t* bytes, size_t count, uint64_t now) {
   size_t from = 0;
   for (size_t i = 0; i < count; ++i) {
     if (bytes[i] != kCtrlZ) continue;
-    keys_.Feed(bytes + from, i - from, NowMs());
+    keys_.Feed(bytes + from, i - from, now);
     from = i + 1;
     carried_ |= kSignalStop;
   }
-  keys_.Feed(bytes + from, count - from, NowMs());
+  keys_.Feed(bytes + from, count - from, now);
 }
 
 bool InputWait::KeyReady() const { return keys_.HasKey() && (!output_.TooSmall() || keys_.BreakPending()); }

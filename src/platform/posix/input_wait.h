@@ -60,7 +60,7 @@ class InputWait {
   void ReadInput(bool evenWhenFull);
   void TakeBytes(const uint8_t* bytes, size_t count, bool evenWhenFull);
   void FeedHeld(bool evenWhenFull);
-  void FeedKeys(const uint8_t* bytes, size_t count);
+  void FeedKeys(const uint8_t* bytes, size_t count, uint64_t now);
   bool KeyReady() const;
   void Service(bool inputReady, bool show = true);
   void WaitUntil(uint64_t deadline, bool wantKey);
