@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -462,6 +463,65 @@ TEST(TerminalFrame, ViewerStepsCostTheirChangeAndLittleMore) {
   vt.Feed(find);
   EXPECT_EQ(find, "\r\x1b[93;44mFind:\x1b[29X");
   ExpectShows(vt, prompt);
+}
+
+// The rows of a frame are drawn in the order that writes fewer bytes, chosen before they are
+// written: a row whose change shows in the pen at hand goes first where that saves a pen change,
+// and the rows go top to bottom where jumping to such rows would cost more in moves.
+TEST(TerminalFrame, RowsGoInTheOrderThatCostsFewerBytes) {
+  const auto sgrs = [](const std::string& bytes) {
+    int n = 0;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+      const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+      n += end != std::string::npos && bytes[end] == 'm';
+    }
+    return n;
+  };
+  // The rows each cursor position (CUP) goes to, in order.
+  const auto cupRows = [](const std::string& bytes) {
+    std::vector<int> rows;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+      const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string::npos && bytes[end] == 'H') rows.push_back(end == at + 2 ? 1 : std::atoi(bytes.c_str() + at + 2));
+    }
+    return rows;
+  };
+  {
+    SCOPED_TRACE("the status row first, in the pen it was left in");
+    VideoFrame before = ViewerPage(1);
+    auto w = Settled(ColourMode::Ansi16, before);
+    VideoFrame after = before;
+    Put(after, 1, 10, "another line", 0x1F);
+    Put(after, 70, 25, "changed", 0x70);
+    const std::string bytes(w->Render(after));
+    VtReplay vt;
+    vt.Feed(FrameWriter(Caps(ColourMode::Ansi16)).Render(before));
+    vt.Feed(bytes);
+    ExpectShows(vt, after);
+    EXPECT_EQ(sgrs(bytes), 1) << Escaped(bytes);
+  }
+  for (ColourMode mode : {ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
+    SCOPED_TRACE("top to bottom, though the prompt's pen erases some rows' tails, in mode " +
+                 std::to_string(static_cast<int>(mode)));
+    // The text in 13h and the prompt in 1Eh share the blue background: a row that turns blank
+    // shows in the prompt's pen too.
+    VideoFrame before = Blank(0x13);
+    for (int row = 2; row <= 24; ++row) Put(before, 1, row, "old line " + std::to_string(row) + std::string(50, 'o'), 0x13);
+    Put(before, 1, 25, "Find: twelve", 0x1E);
+    auto w = Settled(mode, before);
+    VideoFrame after = Blank(0x13);
+    for (int row = 2; row <= 24; ++row) {
+      if (row % 3 != 0) Put(after, 1, row, "new line " + std::to_string(row) + std::string(40, 'n'), 0x13);
+    }
+    Put(after, 1, 25, "Find: twelve", 0x1E);
+    const std::string bytes(w->Render(after));
+    VtReplay vt;
+    vt.Feed(FrameWriter(Caps(mode)).Render(before));
+    vt.Feed(bytes);
+    ExpectShows(vt, after);
+    const std::vector<int> rows = cupRows(bytes);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << Escaped(bytes);
+  }
 }
 
 // Rows whose colour changes every cell or so: the text rows in `attrs` by turns, flipped by
