@@ -546,7 +546,8 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
   uint16_t pens[kListed], counts[kListed];
   int listed = 0, at = 0, most = 0;
   uint16_t best = kUnknownPen;
-  for (int i = Index(fromRow, 1); i < Index(toRow + 1, 1); ++i) {
+  const int end = Index(toRow + 1, 1);
+  for (int i = Index(fromRow, 1); i < end; ++i) {
     const uint32_t key = back_[i];
     if (GlyphOf(key) != ' ') continue;
     const uint16_t pen = PenOfKey(key);
@@ -560,7 +561,12 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
         counts[listed++] = 0;
       }
     }
-    if (++counts[at] > most) {
+    // A run of the same blank at once, as a row's tail mostly is.
+    int run = 1;
+    while (i + run < end && back_[i + run] == key) ++run;
+    i += run - 1;
+    counts[at] = static_cast<uint16_t>(counts[at] + run);
+    if (counts[at] > most) {
       most = counts[at];
       best = pen;
     }
