@@ -1030,7 +1030,17 @@ void FrameWriter::DrawCells(int row) {
       column = next - 1;
       continue;
     }
-    if (row != shown_.row || column != shown_.column) MoveTo(row, column);
+    if (row != shown_.row || column != shown_.column) {
+      // A gap of up to three unchanged cells in the row, the commonest (a blank between words),
+      // written again where that is shorter than the forward move MoveTo would pick (CUF).
+      const int from = shown_.column;
+      const int bytes = row == shown_.row && from != 0 && column > from && column - from <= 3 ? RewriteBytes(row, from, column) : -1;
+      if (bytes >= 0 && bytes < (column - from == 1 ? 3 : 4)) {
+        while (shown_.column < column) PutCell(keys[shown_.column], row, shown_.column);
+      } else {
+        MoveTo(row, column);
+      }
+    }
     PutCell(key, row, column);
     // A repeat needs the same glyph next.
     if (repeatChar_ && column < kScreenColumns && GlyphOf(keys[column + 1]) == GlyphOf(key)) column = Repeat(row, column);
