@@ -111,6 +111,7 @@ uint16_t FrameWriter::FillLook(FillOp op, uint16_t pen) const {
 void FrameWriter::BuildPens() {
   penCount_ = 0;
   keysKept_ = false;  // the pens' numbers change
+  for (PenChange& change : penChangeSgr_) change.from = change.to = kUnknownPen;
   penIndex_.fill(kUnknownPen);
   Intern(Pen{});  // kDefaultPen
   for (int blink = 0; blink < 2; ++blink) {
@@ -231,10 +232,26 @@ bool FrameWriter::Fits(uint32_t key, uint16_t pen) const {
 
 void FrameWriter::SetPen(uint16_t pen) {
   if (pen == shown_.pen) return;
-  char* at = out_ + length_;
-  length_ += shown_.pen == kUnknownPen ? WriteSgrFromUnknown(pens_[pen], mode_, at)
-                                       : WriteSgrDelta(pens_[shown_.pen], pens_[pen], mode_, at);
+  if (shown_.pen == kUnknownPen) {
+    length_ += WriteSgrFromUnknown(pens_[pen], mode_, out_ + length_);
+  } else {
+    const PenChange& change = Change(shown_.pen, pen);
+    std::memcpy(out_ + length_, change.sgr, change.bytes);
+    length_ += change.bytes;
+  }
   shown_.pen = pen;
+}
+
+// The SGR sequence from one pen to another, as WriteSgrDelta puts it together, kept for the pairs
+// a session uses.
+const FrameWriter::PenChange& FrameWriter::Change(uint16_t from, uint16_t to) {
+  PenChange& known = penChangeSgr_[(from * 31u + to) % penChangeSgr_.size()];
+  if (known.from != from || known.to != to) {
+    known.from = from;
+    known.to = to;
+    known.bytes = static_cast<uint8_t>(WriteSgrDelta(pens_[from], pens_[to], mode_, known.sgr));
+  }
+  return known;
 }
 
 void FrameWriter::PutCell(uint32_t key, int row, int column) {
@@ -737,13 +754,11 @@ void FrameWriter::ScrollRegion(const Scroll& s, const ScrollWay& way) {
 // The bytes of a pen change, as SetPen would write it.
 int FrameWriter::SgrBytes(uint16_t from, uint16_t to) {
   if (from == to) return 0;
-  char sgr[kMaxSgrBytes];
-  if (from == kUnknownPen) return WriteSgrFromUnknown(pens_[to], mode_, sgr);
-  SgrLength& known = sgrLengths_[(from * 31u + to) % sgrLengths_.size()];
-  if (known.from != from || known.to != to) {
-    known = SgrLength{from, to, static_cast<uint16_t>(WriteSgrDelta(pens_[from], pens_[to], mode_, sgr))};
+  if (from == kUnknownPen) {
+    char sgr[kMaxSgrBytes];
+    return WriteSgrFromUnknown(pens_[to], mode_, sgr);
   }
-  return known.bytes;
+  return Change(from, to).bytes;
 }
 
 // About what drawing the frame's row costs over `shown`, the cells the terminal holds in its

@@ -100,8 +100,10 @@ class FrameWriter {
     bool scroll = false, chain = true;
     uint32_t rows = 0, before = 0;
   };
-  struct SgrLength {
-    uint16_t from = kUnknownPen, to = kUnknownPen, bytes = 0;
+  struct PenChange {
+    uint16_t from = kUnknownPen, to = kUnknownPen;
+    uint8_t bytes = 0;
+    char sgr[kMaxSgrBytes];
   };
 
   void BuildPens();
@@ -122,6 +124,7 @@ class FrameWriter {
   Plan ChoosePlan(const Scroll* scroll, const ScrollWay& way);
   int RowCost(int row, const uint32_t* shown, uint16_t& pen, int& at);
   int SgrBytes(uint16_t from, uint16_t to);
+  const PenChange& Change(uint16_t from, uint16_t to);
   uint16_t BlankPen(int fromRow, int toRow);
   uint16_t BlankPenOfMany(int fromRow, int toRow);
   void DrawRows(uint32_t rows, const Sketch* sketches, bool chain);
@@ -196,7 +199,7 @@ class FrameWriter {
   bool shapeEverSent_ = false;
 
   std::array<char, kScreenColumns * kMaxCellBytes + 64> rowScratch_;
-  std::array<SgrLength, 64> sgrLengths_;  // the bytes of pen changes reckoned
+  std::array<PenChange, 64> penChangeSgr_;  // pen changes put together
   Sketch sketches_[2][kScreenRows + 1];  // the changed rows without the scroll [0] and after it [1]
   std::array<char, kMaxBytes> buffer_;
   char* out_ = nullptr;
