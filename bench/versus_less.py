@@ -158,14 +158,21 @@ def table(title, kind, columns, steps):
 print("%d rounds; medians, the minimum in brackets where the rounds differ" % rounds)
 table("bytes per step", "bytes", [(t, m) for t in TERMINALS for m in MODES + ("less",)], STEPS)
 table("the checkerboard (less -R)", "board", [("xterm", m) for m in MODES[:3] + ("less",)], BOARD_STEPS)
-print("\nCPU per 1000 keys, ms (xterm, 16 colours); the floor waits, reads and writes as many bytes")
+def spread(values):
+    return "%.0f (%.0f-%.0f)" % (statistics.median(values), min(values), max(values))
+
+
+print("\nCPU per 1000 keys, ms (xterm, 16 colours): median (least-most); the floor waits, reads and")
+print("writes as many bytes")
 print("| keys | textshow | less | ratio | floor | floor / less |")
 print("|---|---|---|---|---|---|")
 for kind in KINDS:
     ours_ms, less_ms = readings[("cpu", kind, "16")], readings[("cpu", kind, "less")]
     floor_ms = readings.get(("cpu", kind, "floor"))
-    print("| %s | %.0f (%.0f) | %.0f (%.0f) | %.2f | %s | %s |" % (
-        kind, statistics.median(ours_ms), min(ours_ms), statistics.median(less_ms), min(less_ms),
-        statistics.median(ours_ms) / statistics.median(less_ms),
-        "%.0f (%.0f)" % (statistics.median(floor_ms), min(floor_ms)) if floor_ms else "-",
+    print("| %s | %s | %s | %.2f | %s | %s |" % (
+        kind, spread(ours_ms), spread(less_ms), statistics.median(ours_ms) / statistics.median(less_ms),
+        spread(floor_ms) if floor_ms else "-",
         "%.2f" % (statistics.median(floor_ms) / statistics.median(less_ms)) if floor_ms else "-"))
+print("\nratio per round (textshow / less): " + "; ".join(
+    "%s %s" % (kind, " ".join("%.2f" % (o / l) for o, l in zip(readings[("cpu", kind, "16")], readings[("cpu", kind, "less")])))
+    for kind in KINDS))
