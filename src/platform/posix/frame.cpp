@@ -841,13 +841,15 @@ int FrameWriter::RowCost(int row, const uint32_t* shown, uint16_t& pen, int& at)
 int FrameWriter::LeastBytes(int row) const {
   const uint32_t* keys = &backSeen_[Index(row, 1)];
   const uint32_t* shown = &shown_.cells[Index(row, 1)];
-  int bytes = (keys[0] != shown[0]) & (GlyphOf(keys[0]) != ' ');
+  // Counted without branches, so that the loops vectorise.
+  const auto counts = [](bool yes) { return static_cast<int>(yes); };
+  int bytes = counts(keys[0] != shown[0]) & counts(GlyphOf(keys[0]) != ' ');
   if (repeatChar_) {
     for (int c = 1; c < kScreenColumns; ++c) {
-      bytes += (keys[c] != shown[c]) & (GlyphOf(keys[c]) != ' ') & (GlyphOf(keys[c]) != GlyphOf(keys[c - 1]));
+      bytes += counts(keys[c] != shown[c]) & counts(GlyphOf(keys[c]) != ' ') & counts(GlyphOf(keys[c]) != GlyphOf(keys[c - 1]));
     }
   } else {
-    for (int c = 1; c < kScreenColumns; ++c) bytes += (keys[c] != shown[c]) & (GlyphOf(keys[c]) != ' ');
+    for (int c = 1; c < kScreenColumns; ++c) bytes += counts(keys[c] != shown[c]) & counts(GlyphOf(keys[c]) != ' ');
   }
   return bytes;
 }
