@@ -358,7 +358,9 @@ void FrameWriter::MoveTo(int row, int column) {
 
 // The shortest sequence that takes the cursor from where it stands to (row, column). The
 // lengths are reckoned first and only the shortest is put together.
-FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const { return PlanMove(shown_.row, shown_.column, row, column); }
+FrameWriter::Seq FrameWriter::PlanMove(int row, int column) const {
+  return BuildMove(ChooseMove(shown_.row, shown_.column, row, column), shown_.row, shown_.column, row, column);
+}
 
 FrameWriter::Move FrameWriter::ChooseMove(int fromRow, int fromColumn, int row, int column) const {
   // CSI, an optional count (left out when 1) and a final byte.
@@ -422,10 +424,6 @@ FrameWriter::Move FrameWriter::ChooseMove(int fromRow, int fromColumn, int row, 
 
   if (cup <= verticalBytes + horizontalBytes) return Move{kStay, kKeep, true, cup};
   return Move{vertical, horizontal, false, verticalBytes + horizontalBytes};
-}
-
-FrameWriter::Seq FrameWriter::PlanMove(int fromRow, int fromColumn, int row, int column) const {
-  return BuildMove(ChooseMove(fromRow, fromColumn, row, column), fromRow, fromColumn, row, column);
 }
 
 FrameWriter::Seq FrameWriter::BuildMove(const Move& plan, int fromRow, int fromColumn, int row, int column) const {
@@ -555,8 +553,6 @@ bool FrameWriter::DetectScroll(Scroll& s) {
 // Of the blanks in rows [fromRow, toRow] that an erase in their pen's background could leave,
 // the pen most of them are written in; kUnknownPen when there are none.
 uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
-  const int rows = fromRow << 8 | toRow;  // the ways of a frame ask for the same rows
-  if (rows == blankPenRows_) return blankPen_;
   // The frame's blanks are in a few pens: they are counted in a short list, the last one found
   // tried first.
   constexpr int kListed = 16;
@@ -588,8 +584,6 @@ uint16_t FrameWriter::BlankPen(int fromRow, int toRow) {
       best = pen;
     }
   }
-  blankPenRows_ = rows;
-  blankPen_ = best;
   return best;
 }
 
@@ -604,8 +598,6 @@ uint16_t FrameWriter::BlankPenOfMany(int fromRow, int toRow) {
     ++counts[pen];
     if (best == kUnknownPen || counts[pen] > counts[best]) best = pen;
   }
-  blankPenRows_ = fromRow << 8 | toRow;
-  blankPen_ = best;
   return best;
 }
 
@@ -859,7 +851,6 @@ void FrameWriter::SketchRow(int row, const uint32_t* shown, Sketch& k) {
   const uint32_t* keys = &back_[Index(row, 1)];
   int c = 0;
   while (c < kScreenColumns && Seen(keys[c]) == shown[c]) ++c;
-  k.valid = true;
   k.first = c == kScreenColumns ? 0 : c + 1;
   if (k.first == 0) return;
   k.key = keys[c];
@@ -970,7 +961,7 @@ FrameWriter::Plan FrameWriter::ChoosePlan(const Scroll* scroll, const ScrollWay&
     for (uint32_t left = outside; left != 0; left &= left - 1) {
       const int row = std::countr_zero(left);
       sketches_[1][row] = sketches_[0][row];
-      if (RowFitsPen(row, true)) before |= 1u << row;
+      if (RowFitsPen(row)) before |= 1u << row;
     }
     for (bool chain : {false, true}) {
       Cursor at = start;
@@ -1019,13 +1010,12 @@ uint32_t FrameWriter::ChangedRows() const {
   return rows;
 }
 
-// Whether the row's first change (whole: each of its changes) shows right in the current pen.
-bool FrameWriter::RowFitsPen(int row, bool whole) const {
+// Whether the row has changes and each of them shows right in the current pen.
+bool FrameWriter::RowFitsPen(int row) const {
   bool any = false;
   for (int i = Index(row, 1); i < Index(row + 1, 1); ++i) {
     if (Seen(back_[i]) == shown_.cells[i]) continue;
     if (!Fits(back_[i], shown_.pen)) return false;
-    if (!whole) return true;
     any = true;
   }
   return any;
@@ -1047,17 +1037,7 @@ void FrameWriter::DrawCells(int row) {
       column = next - 1;
       continue;
     }
-    if (row != shown_.row || column != shown_.column) {
-      // A gap of up to three unchanged cells in the row, the commonest (a blank between words),
-      // written again where that is shorter than the forward move MoveTo would pick (CUF).
-      const int from = shown_.column;
-      const int bytes = row == shown_.row && from != 0 && column > from && column - from <= 3 ? RewriteBytes(row, from, column) : -1;
-      if (bytes >= 0 && bytes < (column - from == 1 ? 3 : 4)) {
-        while (shown_.column < column) PutCell(keys[shown_.column], row, shown_.column);
-      } else {
-        MoveTo(row, column);
-      }
-    }
+    if (row != shown_.row || column != shown_.column) MoveTo(row, column);
     PutCell(key, row, column);
     // A repeat needs the same glyph next.
     if (repeatChar_ && column < kScreenColumns && GlyphOf(keys[column + 1]) == GlyphOf(key)) column = Repeat(row, column);
@@ -1198,8 +1178,7 @@ void FrameWriter::DrawRows(uint32_t rows, const Sketch* sketches, bool chain) {
     int row = std::countr_zero(rows);
     if (chain) {
       for (uint32_t left = rows; left != 0; left &= left - 1) {
-        const Sketch& k = sketches[std::countr_zero(left)];
-        if (k.valid ? Fits(k.key, shown_.pen) : RowFitsPen(std::countr_zero(left), false)) {
+        if (Fits(sketches[std::countr_zero(left)].key, shown_.pen)) {
           row = std::countr_zero(left);
           break;
         }
@@ -1266,7 +1245,6 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   ComputeKeys(frame);
   prefix = prefix.substr(0, 256);
   hashesTaken_ = false;
-  blankPenRows_ = 0;
 
   // The rows moved with a scroll of the terminal's region where that is shorter than drawing
   // them where they stand; the frame is written once, the way that costs the fewest bytes.
@@ -1277,9 +1255,6 @@ std::string_view FrameWriter::Render(const VideoFrame& frame, std::string_view p
   if (canScroll) {
     way = PlanScroll(scroll);
     canScroll = way.fill != kNoLook;
-  }
-  for (Sketch* sketches : sketches_) {
-    for (int row = 0; row <= kScreenRows; ++row) sketches[row].valid = false;
   }
   const Plan plan = shown_.invalid ? Plan{} : ChoosePlan(canScroll ? &scroll : nullptr, way);
   out_ = buffer_.data();

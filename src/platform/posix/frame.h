@@ -79,7 +79,6 @@ class FrameWriter {
   // the bytes from it on in its own pen, and the cursor (negative: standing in that column, not
   // after a glyph) and the pen they leave.
   struct Sketch {
-    bool valid = false;
     int first = 0;
     uint32_t key = 0;
     int bytes = 0;
@@ -130,7 +129,7 @@ class FrameWriter {
   void DrawRows(uint32_t rows, const Sketch* sketches, bool chain);
   uint32_t ChangedRows() const;
   bool RowShown(int row, int from) const;
-  bool RowFitsPen(int row, bool whole) const;
+  bool RowFitsPen(int row) const;
   void DrawRow(int row);
   bool DrawRowByPens(int row);
   void DrawCells(int row);
@@ -139,7 +138,6 @@ class FrameWriter {
   bool Erase(int row, int column, int& next);
   void MoveTo(int row, int column);
   Seq PlanMove(int row, int column) const;
-  Seq PlanMove(int fromRow, int fromColumn, int row, int column) const;
   Move ChooseMove(int fromRow, int fromColumn, int row, int column) const;
   Seq BuildMove(const Move& plan, int fromRow, int fromColumn, int row, int column) const;
   void WriteMove(int row, int column);
@@ -186,8 +184,6 @@ class FrameWriter {
   // the last frame's where it took them.
   std::array<uint32_t, kScreenRows + 1> nextShownHash_{}, shownHash_{};
   bool hashesTaken_ = false, shownHashKept_ = false;
-  int blankPenRows_ = 0;  // the rows BlankPen last counted in this frame (first << 8 | last), 0: none
-  uint16_t blankPen_ = kUnknownPen;
   std::array<uint8_t, kVideoBytes> keptCells_;  // the cells whose keys back_ holds
   // Rows whose keys the terminal shows where they stand, as the last frame left them; and rows
   // whose keys moved by moveShift_ rows with the frame's told scroll, from a row that did.
