@@ -19,9 +19,6 @@ extern uint16_t timer_keys[64], timer_key_count, timer_stamp_count;
 extern uint8_t timer_stamps[6 * 80];
 void timer_hook16();
 void timer_stamp();
-void timer_exec();
-char timer_exec_name[] = "DOC.EXE";
-uint16_t timer_exec_block[7];
 }
 
 namespace {
@@ -62,15 +59,8 @@ extern "C" [[noreturn]] void com_main() {
   SetVector(0x16, Vector{Off(reinterpret_cast<void*>(&timer_hook16)), cs});
   SetChannel0(0x34);
 
-  timer_exec_block[0] = 0;  // the timer's environment
-  timer_exec_block[1] = 0x80;
-  timer_exec_block[2] = cs;
-  timer_exec_block[3] = 0x5C;
-  timer_exec_block[4] = cs;
-  timer_exec_block[5] = 0x6C;
-  timer_exec_block[6] = cs;
   timer_stamp();
-  timer_exec();
+  RunDoc();
   timer_stamp();
 
   SetChannel0(0x36);

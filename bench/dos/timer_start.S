@@ -1,4 +1,4 @@
-// The timer's INT 16h hook and its DOS exec (its start-up is tests/dos/com_start.S). A .COM
+// The timer's INT 16h hook (its start-up and DOS exec are tests/dos/com_start.S). A .COM
 // program: CS = DS = ES = SS.
 // The hook runs on the caller's stack with the caller's DS: what it touches lives in the code
 // segment.
@@ -11,7 +11,6 @@ timer_next_key:    .word 0
 timer_stamp_count: .word 0
 timer_keys:        .space 2 * 64
 timer_stamps:      .space 6 * 80
-exec_sp:           .word 0
 
         // The time now into the next stamp: the BIOS tick count (a dword at 0040:006Ch) and
         // the count of PIT channel 0 within the tick, which runs down from 65536 at 1193182 Hz.
@@ -95,21 +94,3 @@ timer_hook16:
         popw    %ax
         ljmpw   *%cs:timer_old16
 
-        // DOS exec of DOC.EXE; DOS may lose every register, the stack included.
-        .globl timer_exec
-timer_exec:
-        pushal
-        movw    %sp, %cs:exec_sp
-        movw    $0x4B00, %ax
-        movw    $timer_exec_name, %dx
-        movw    $timer_exec_block, %bx
-        int     $0x21
-        cli
-        movw    %cs, %bx
-        movw    %bx, %ss
-        movw    %cs:exec_sp, %sp
-        sti
-        movw    %bx, %ds
-        movw    %bx, %es
-        popal
-        retl

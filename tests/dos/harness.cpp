@@ -35,11 +35,7 @@ extern uint16_t saved_ax, saved_ss;
 void harness_hook16();
 void harness_hook15();
 void harness_bios16();
-void harness_exec();
 uint16_t harness_bios_ax, harness_bios_cx, harness_bios_flags;
-char harness_exec_name[] = "DOC.EXE";
-uint16_t harness_exec_block[7];
-uint16_t harness_exec_flags, harness_exec_ax;
 }
 
 namespace {
@@ -170,13 +166,6 @@ extern "C" [[noreturn]] void com_main() {
   SetVector(0x21, Vector{Off(reinterpret_cast<void*>(&harness_hook21)), cs});
 
   for (uint16_t i = 0; i < 1024; ++i) vectorsBefore[i] = PeekByte(0, i);
-  harness_exec_block[0] = 0;  // the harness's environment
-  harness_exec_block[1] = 0x80;
-  harness_exec_block[2] = cs;
-  harness_exec_block[3] = 0x5C;
-  harness_exec_block[4] = cs;
-  harness_exec_block[5] = 0x6C;
-  harness_exec_block[6] = cs;
   static const char blinkName[] = "BLINKOFF";
   r = Dos(0x3D00, 0, 0, Off(blinkName));
   if (!r.carry()) {
@@ -190,9 +179,9 @@ extern "C" [[noreturn]] void com_main() {
     OutPort(0x3D8, mode);
   }
   RecordScreen(0);
-  harness_exec();
+  RunDoc();
   uint8_t code = 0xFE;
-  if ((harness_exec_flags & 1) == 0) code = Dos(0x4D00).al();
+  if ((com_exec_flags & 1) == 0) code = Dos(0x4D00).al();
   RecordScreen(3);
 
   uint8_t changed[256];

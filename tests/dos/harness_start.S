@@ -1,4 +1,4 @@
-// The test harness's interrupt hooks and its DOS exec (its start-up is com_start.S). A .COM
+// The test harness's interrupt hooks (its start-up and DOS exec are com_start.S). A .COM
 // program: CS = DS = ES = SS. The hooks run on the caller's stack with the caller's DS; they switch to the
 // harness's own before calling its compiled code.
         .code16
@@ -13,7 +13,6 @@ harness_printer_status: .byte 0
 saved_ss:       .word 0
 saved_sp:       .word 0
 saved_ax:       .word 0
-exec_sp:        .word 0
 
 // Switches to the harness's stack and segments, calls the function in %bx's place, and back.
 .macro CALL_HARNESS function
@@ -97,27 +96,6 @@ harness_bios16:
         popal
         retl
 
-        // DOS exec of DOC.EXE; DOS may lose every register, the stack included.
-        .globl harness_exec
-harness_exec:
-        pushal
-        movw    %sp, %cs:exec_sp
-        movw    $0x4B00, %ax
-        movw    $harness_exec_name, %dx
-        movw    $harness_exec_block, %bx
-        int     $0x21
-        cli
-        movw    %cs, %bx
-        movw    %bx, %ss
-        movw    %cs:exec_sp, %sp
-        sti
-        movw    %bx, %ds
-        movw    %bx, %es
-        pushfw
-        popw    harness_exec_flags
-        movw    %ax, harness_exec_ax
-        popal
-        retl
 
         .section .bss.stack, "aw", @nobits
         .space  2048
