@@ -86,11 +86,7 @@ foreach(program "TEXTSHOW;20000" "TSHOW10K;10000")
     COMMENT "DOS: writing ${name}.EXE"
     VERBATIM)
   # The programs users run carry the built-in manual, as the other platforms' do.
-  add_custom_command(OUTPUT ${TEXTSHOW_DOS_DIR}/${name}.EXE
-    COMMAND textshow-pack --program ${bare} ${CMAKE_SOURCE_DIR}/docs/manual.tsrc ${TEXTSHOW_DOS_DIR}/${name}.EXE
-    DEPENDS textshow-pack ${bare} ${CMAKE_SOURCE_DIR}/docs/manual.tsrc
-    COMMENT "DOS: packing the manual into ${name}.EXE"
-    VERBATIM)
+  textshow_pack_manual(${TEXTSHOW_DOS_DIR}/${name}.EXE ${bare} "DOS: packing the manual into ${name}.EXE")
   list(APPEND TEXTSHOW_DOS_PROGRAMS ${TEXTSHOW_DOS_DIR}/${name}.EXE)
 endforeach()
 add_custom_target(dos_programs ALL DEPENDS ${TEXTSHOW_DOS_PROGRAMS})

@@ -106,11 +106,7 @@ foreach(program "textshow;20000" "textshow-10k;10000")
     COMMENT "Web: writing ${name}-bare.html"
     VERBATIM)
   # The pages readers open carry the built-in manual, as the other platforms' programs do.
-  add_custom_command(OUTPUT ${TEXTSHOW_WEB_DIR}/${name}.html
-    COMMAND textshow-pack --program ${bare} ${CMAKE_SOURCE_DIR}/docs/manual.tsrc ${TEXTSHOW_WEB_DIR}/${name}.html
-    DEPENDS textshow-pack ${bare} ${CMAKE_SOURCE_DIR}/docs/manual.tsrc
-    COMMENT "Web: packing the manual into ${name}.html"
-    VERBATIM)
+  textshow_pack_manual(${TEXTSHOW_WEB_DIR}/${name}.html ${bare} "Web: packing the manual into ${name}.html")
   list(APPEND TEXTSHOW_WEB_PROGRAMS ${TEXTSHOW_WEB_DIR}/${name}.html)
 endforeach()
 add_custom_target(web_programs ALL DEPENDS ${TEXTSHOW_WEB_PROGRAMS})

@@ -30,12 +30,8 @@ ExternalProject_Add(textshow_windows
                    ${TEXTSHOW_WINDOWS_DIR}/textshow-pack.exe)
 
 foreach(program textshow textshow-10k)
-  add_custom_command(OUTPUT ${TEXTSHOW_WINDOWS_DIR}/${program}.exe
-    COMMAND textshow-pack --program ${TEXTSHOW_WINDOWS_DIR}/${program}-bare.exe ${CMAKE_SOURCE_DIR}/docs/manual.tsrc
-            ${TEXTSHOW_WINDOWS_DIR}/${program}.exe
-    DEPENDS textshow-pack textshow_windows ${TEXTSHOW_WINDOWS_DIR}/${program}-bare.exe ${CMAKE_SOURCE_DIR}/docs/manual.tsrc
-    COMMENT "Packing the manual into ${program}.exe"
-    VERBATIM)
+  textshow_pack_manual(${TEXTSHOW_WINDOWS_DIR}/${program}.exe ${TEXTSHOW_WINDOWS_DIR}/${program}-bare.exe
+    "Packing the manual into ${program}.exe" textshow_windows)
 endforeach()
 add_custom_target(windows_programs ALL
   DEPENDS ${TEXTSHOW_WINDOWS_DIR}/textshow.exe ${TEXTSHOW_WINDOWS_DIR}/textshow-10k.exe)
