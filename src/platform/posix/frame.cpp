@@ -869,21 +869,12 @@ void FrameWriter::SketchRow(int row, const uint32_t* shown, Sketch& k) {
   }
 }
 
-// The bytes of the sketched rows drawn in an order from the state given, which they leave as
-// the last of them does: top to bottom, or chained (a row whose first change shows in the pen at
-// hand first).
+// The bytes of the sketched rows drawn in the order NextRow gives, from the state given, which
+// they leave as the last of them does.
 int FrameWriter::OrderCost(uint32_t rows, const Sketch* sketches, bool chain, Cursor& at) {
   int bytes = 0;
   for (uint32_t left = rows; left != 0;) {
-    int next = std::countr_zero(left);
-    if (chain) {
-      for (uint32_t l = left; l != 0; l &= l - 1) {
-        if (Fits(sketches[std::countr_zero(l)].key, at.pen)) {
-          next = std::countr_zero(l);
-          break;
-        }
-      }
-    }
+    const int next = NextRow(left, sketches, chain, at.pen);
     left &= ~(1u << next);
     const Sketch& k = sketches[next];
     if (k.first == 0) continue;
@@ -1171,19 +1162,21 @@ int FrameWriter::Repeat(int row, int column) {
   return end;
 }
 
-// The changed rows, top to bottom or chained: a row whose first change shows in the current pen
-// first, so that the pen changes as rarely as possible.
+// Of the rows left, the one drawn next: the top one, or chained, the first whose first change
+// shows in the pen at hand, so that the pen changes as rarely as possible.
+int FrameWriter::NextRow(uint32_t rows, const Sketch* sketches, bool chain, uint16_t pen) const {
+  if (chain) {
+    for (uint32_t left = rows; left != 0; left &= left - 1) {
+      if (Fits(sketches[std::countr_zero(left)].key, pen)) return std::countr_zero(left);
+    }
+  }
+  return std::countr_zero(rows);
+}
+
+// The changed rows, in the order NextRow gives.
 void FrameWriter::DrawRows(uint32_t rows, const Sketch* sketches, bool chain) {
   while (rows != 0) {
-    int row = std::countr_zero(rows);
-    if (chain) {
-      for (uint32_t left = rows; left != 0; left &= left - 1) {
-        if (Fits(sketches[std::countr_zero(left)].key, shown_.pen)) {
-          row = std::countr_zero(left);
-          break;
-        }
-      }
-    }
+    const int row = NextRow(rows, sketches, chain, shown_.pen);
     DrawRow(row);
     rows &= ~(1u << row);
   }

@@ -126,6 +126,7 @@ class FrameWriter {
   const PenChange& Change(uint16_t from, uint16_t to);
   uint16_t BlankPen(int fromRow, int toRow);
   uint16_t BlankPenOfMany(int fromRow, int toRow);
+  int NextRow(uint32_t rows, const Sketch* sketches, bool chain, uint16_t pen) const;
   void DrawRows(uint32_t rows, const Sketch* sketches, bool chain);
   uint32_t ChangedRows() const;
   bool RowShown(int row, int from) const;
